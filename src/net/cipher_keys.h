@@ -1,0 +1,16 @@
+#pragma once
+// Every built-in key of the protocol and the local files, in one place. Each is
+// a setting: the environment variable named beside it overrides the default, so
+// a community can change its keys without rebuilding.
+
+#include <string>
+
+namespace corvane::net {
+
+std::string CommandKey();    // CORVANE_KEY_COMMAND: account/password in commands
+std::string LoginFileKey();  // CORVANE_KEY_LOGINFILE: saved login, registration counter
+std::string KeywordKey();    // CORVANE_KEY_KEYWORDS: keyword list file
+std::string RadioKey();      // CORVANE_KEY_RADIO: radio list files
+std::string DatagramKey();   // CORVANE_KEY_DATAGRAM: the datagram cipher
+
+}  // namespace corvane::net
