@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace corvane::net {
@@ -32,7 +33,7 @@ class RecordBuilder {
   RecordBuilder& Add(std::int32_t tag, std::string_view value);
   RecordBuilder& AddNumber(std::int32_t tag, std::int64_t number);
   RecordBuilder& AddRaw4(std::int32_t tag, std::int32_t value);  // raw 4-byte LE value
-  const Bytes& Bytes_() const { return bytes_; }
+  const Bytes& View() const { return bytes_; }
   Bytes Take() { return std::move(bytes_); }
 
  private:
@@ -51,6 +52,7 @@ std::int32_t FieldTag(std::string_view body);
 std::string_view FieldValue(std::string_view body);
 
 // First body with `tag`: true and its value; with remove the body is erased.
+// A body shorter than 4 bytes carries no tag and is never found.
 // When absent, false and `value` is left as it was.
 bool FindField(FieldList& list, std::int32_t tag, Bytes& value, bool remove = false);
 bool FindField(const FieldList& list, std::int32_t tag, Bytes& value);
@@ -95,7 +97,8 @@ class TSocketTransmitParams {
   Bytes code_bytes_;
   std::int32_t code_ = 0;
   FieldList fields_;
-  std::array<std::uint16_t, kIndexedTags> index_{};
+  // 32-bit: a 1 MB record can hold more than 65535 fields.
+  std::array<std::uint32_t, kIndexedTags> index_{};
 };
 
 }  // namespace corvane::net
