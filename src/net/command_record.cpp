@@ -127,10 +127,11 @@ bool IsReplyOk(std::string_view reply) {
 }
 
 std::int64_t ParseNumber(std::string_view text, std::int64_t fallback) {
-  // from_chars takes a leading '-' but not '+'; anything else must be digits.
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  // One optional sign, then digits only. from_chars takes a leading '-' but not '+'.
+  const bool plus = !text.empty() && text.front() == '+';
+  if (plus) text.remove_prefix(1);
   const std::string_view digits =
-      (!text.empty() && text.front() == '-') ? text.substr(1) : text;
+      (!plus && !text.empty() && text.front() == '-') ? text.substr(1) : text;
   if (digits.empty() ||
       !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return fallback;
