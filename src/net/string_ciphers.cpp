@@ -144,13 +144,17 @@ std::string DatagramEncode(std::string_view text, std::string_view key) {
   return message;
 }
 
-std::string DatagramDecode(std::string_view bytes, std::string_view key) {
-  if (bytes.size() < kDigestTextSize) return {};
+std::optional<std::string> TryDatagramDecode(std::string_view bytes, std::string_view key) {
+  if (bytes.size() < kDigestTextSize) return std::nullopt;
   std::string message(bytes);
   DatagramChain(key).Run(message, /*encode=*/false);
   std::string body = message.substr(kDigestTextSize);
-  if (message.compare(0, kDigestTextSize, DigestText(body)) != 0) return {};
+  if (message.compare(0, kDigestTextSize, DigestText(body)) != 0) return std::nullopt;
   return body;
+}
+
+std::string DatagramDecode(std::string_view bytes, std::string_view key) {
+  return TryDatagramDecode(bytes, key).value_or(std::string());
 }
 
 std::string InvertBytes(std::string_view text) {

@@ -2,6 +2,7 @@
 // The three text ciphers client and server share. Pure functions: nothing
 // survives a call. Failures give an empty result, never an exception.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,8 @@ std::string HexDecipher(std::string_view hex, std::string_view key);
 // Decode gives an empty text when the digest check fails.
 std::string DatagramEncode(std::string_view text, std::string_view key);
 std::string DatagramDecode(std::string_view bytes, std::string_view key);
+// The same, telling a failed check (nullopt) from an encoded empty text.
+std::optional<std::string> TryDatagramDecode(std::string_view bytes, std::string_view key);
 
 // Every byte complemented; its own inverse.
 std::string InvertBytes(std::string_view text);

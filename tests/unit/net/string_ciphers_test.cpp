@@ -8,6 +8,7 @@
 #include <cryptopp/hex.h>
 #include <cryptopp/ripemd.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -142,12 +143,17 @@ TEST(DatagramCipherTest, RefusesShortInputWrongKeyAndLostBytes) {
   EXPECT_EQ(DatagramDecode(encoded.substr(0, encoded.size() - 1), DatagramKey()), "");
   EXPECT_EQ(DatagramDecode(encoded + "x", DatagramKey()), "");
   EXPECT_EQ(DatagramDecode(encoded, "another key"), "");
+  EXPECT_FALSE(TryDatagramDecode(encoded, "another key"));
 }
 
 TEST(DatagramCipherTest, EmptyTextIsFortyFourBytes) {
   const std::string encoded = DatagramEncode("", DatagramKey());
   EXPECT_EQ(encoded.size(), 44u);
   EXPECT_EQ(DatagramDecode(encoded, DatagramKey()), "");
+  EXPECT_EQ(TryDatagramDecode(encoded, DatagramKey()), std::optional<std::string>(""));
+  std::string tampered = encoded;
+  tampered[43] = static_cast<char>(tampered[43] ^ 1);
+  EXPECT_FALSE(TryDatagramDecode(tampered, DatagramKey()));
 }
 
 bool IsUpperHex(const std::string& text) {
