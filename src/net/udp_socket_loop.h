@@ -1,0 +1,44 @@
+#pragma once
+// The UDP socket of the dialog transport and the one thread that reads it.
+// The receive thread hands each datagram with its sender to a callback and does
+// nothing else; sends from any thread are posted to that same thread, so the
+// socket is only ever touched there. Asio stays inside the .cpp.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "net/command_record.h"
+
+namespace corvane::net {
+
+class UdpSocketLoop {
+ public:
+  // Runs on the receive thread; must only hand the datagram on.
+  using Receiver = std::function<void(Bytes datagram, TMySocketHandle sender)>;
+
+  // Binds UDP on every local IPv4 address at port (0: any free port) and starts
+  // the receive thread. When the bind fails and search_port is set, tries the
+  // next port number, and so on up to 65535. Throws std::runtime_error naming
+  // the port when no bind succeeds.
+  UdpSocketLoop(int port, bool search_port, Receiver receiver);
+  // Stops and joins the receive thread and closes the socket; sends still queued
+  // are dropped.
+  ~UdpSocketLoop();
+  UdpSocketLoop(const UdpSocketLoop&) = delete;
+  UdpSocketLoop& operator=(const UdpSocketLoop&) = delete;
+
+  int Port() const;
+  // Sends each datagram, in order, to host (dotted IPv4 text or a host name,
+  // resolved on the calling thread and remembered) and port. Errors, an unknown
+  // host and an out-of-range port are swallowed.
+  void Send(std::string_view host, int port, std::vector<Bytes> datagrams);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace corvane::net

@@ -1,0 +1,198 @@
+#include "net/xtcp_udp.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <random>
+
+#include <sys/resource.h>
+
+#include "net/cipher_keys.h"
+#include "net/dialog_datagram.h"
+#include "net/udp_socket_loop.h"
+
+namespace corvane::net {
+namespace {
+
+// A waiting request first waits 250 ms, then polls every 300 ms (timeout div 250)
+// - 1 times; the reply table wakes it as soon as the reply lands, but the overall
+// deadline stays 250 + (n - 1) * 300 ms (4750 ms for the default 4000).
+constexpr int kFirstWaitMs = 250;
+constexpr int kPollEveryMs = 300;
+constexpr int kPollUnitMs = 250;
+
+std::int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::int32_t RandomPrefix() {
+  std::random_device seed;
+  return std::uniform_int_distribution<std::int32_t>(0, DialogSerial::kLastCounter)(seed);
+}
+
+int WaitWindowMs(int timeout_ms) {
+  const int polls = timeout_ms / kPollUnitMs;
+  return kFirstWaitMs + (polls > 1 ? (polls - 1) * kPollEveryMs : 0);
+}
+
+// Workers yield to the rest of the program: one step below normal priority. On
+// Linux the nice value of PRIO_PROCESS 0 is the calling thread's own.
+void LowerThisThreadPriority() {
+  errno = 0;
+  const int current = getpriority(PRIO_PROCESS, 0);
+  if (errno == 0) setpriority(PRIO_PROCESS, 0, current + 1);
+}
+
+}  // namespace
+
+TXTcpUDP::TXTcpUDP() : TXTcpUDP(SteadyMs) {}
+
+TXTcpUDP::TXTcpUDP(MsClock clock)
+    : clock_(std::move(clock)),
+      datagram_key_(DatagramKey()),
+      serial_(RandomPrefix()),
+      waiting_(std::make_unique<TUDPDlgGroup>(client_mod_)) {}
+
+TXTcpUDP::~TXTcpUDP() { Close(); }
+
+void TXTcpUDP::SetClientMod(bool on) {
+  client_mod_ = on;
+  waiting_ = std::make_unique<TUDPDlgGroup>(on);
+}
+
+void TXTcpUDP::Open() {
+  std::unique_lock lock(socket_lock_);
+  if (socket_) return;
+  socket_ = std::make_unique<UdpSocketLoop>(
+      port_, auto_sear_port_, [this](Bytes datagram, TMySocketHandle sender) {
+        queue_.Push(TADlgInfo{std::move(datagram), std::move(sender)});
+      });
+  port_ = socket_->Port();
+}
+
+void TXTcpUDP::StartWorkers() {
+  if (!workers_.empty()) return;
+  const int count = std::max(1, work_event_thd_);
+  workers_.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+}
+
+void TXTcpUDP::Close() {
+  {
+    std::unique_lock lock(socket_lock_);
+    socket_.reset();
+  }
+  queue_.Stop();
+  for (std::thread& worker : workers_) worker.join();
+  workers_.clear();
+  queue_.Restart();
+}
+
+bool TXTcpUDP::IsOpen() const {
+  std::shared_lock lock(socket_lock_);
+  return socket_ != nullptr;
+}
+
+void TXTcpUDP::SendDialog(std::string_view host, int port, std::string_view payload,
+                          std::string_view alsh, bool encipher) {
+  if (host.empty() || port <= 0 || payload.empty()) return;
+  std::vector<Bytes> datagrams = DialogDatagrams(payload, alsh, encipher, datagram_key_);
+  std::shared_lock lock(socket_lock_);
+  if (socket_) socket_->Send(host, port, std::move(datagrams));
+}
+
+void TXTcpUDP::SendRaw(std::string_view host, int port, std::string_view bytes) {
+  std::shared_lock lock(socket_lock_);
+  if (socket_) socket_->Send(host, port, {Bytes(bytes)});
+}
+
+Bytes TXTcpUDP::Request(std::string_view host, int port, int timeout_ms, bool encipher,
+                        std::string_view alsh, bool wait, std::string_view payload) {
+  // The reply table index is always a fresh counter value, also when a retry
+  // reuses an earlier serial, so each attempt waits on a slot of its own.
+  const DialogSerialNumber fresh = serial_.Next();
+  const Bytes serial = alsh.empty() ? fresh.alsh : Bytes(alsh);
+  if (wait) replies_.Clear(fresh.counter);
+  waiting_->Register(
+      TUdpDlg(serial, fresh.counter,
+              wait ? TUdpDlg::Delivery::kReplyTable : TUdpDlg::Delivery::kNobodyWaits),
+      clock_(), MaxDialogAgeMs());
+  SendDialog(host, port, payload, serial, encipher);
+  if (!wait) return {};
+
+  const int timeout = timeout_ms == 0 ? wait_reply_ms_.load() : timeout_ms;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitWindowMs(timeout));
+  return replies_.WaitTake(fresh.counter, deadline);
+}
+
+Bytes TXTcpUDP::RequestWithRetry(std::string_view host, int port, bool encipher,
+                                 std::string_view alsh, std::string_view payload) {
+  if (host.empty() || port <= 0) return {};
+  // One serial for every attempt, so a late reply to an earlier attempt still
+  // matches the newest waiting dialog.
+  const Bytes serial = alsh.empty() ? serial_.Next().alsh : Bytes(alsh);
+  for (int attempt = 0; attempt < kRetries; ++attempt) {
+    Bytes reply = Request(host, port, 0, encipher, serial, true, payload);
+    if (!reply.empty()) return reply;
+  }
+  return {};
+}
+
+std::size_t TXTcpUDP::WaitingDialogs() const { return waiting_->Count(); }
+
+void TXTcpUDP::WorkerLoop() {
+  LowerThisThreadPriority();
+  while (std::optional<TADlgInfo> info = queue_.Pop()) {
+    try {
+      Process(*info);
+    } catch (...) {
+      // A bad datagram or a throwing handler must not end the worker.
+    }
+  }
+}
+
+void TXTcpUDP::Process(const TADlgInfo& info) {
+  switch (KindOf(info.data)) {
+    case DatagramKind::kData:
+      if (on_exec_recei_data_) on_exec_recei_data_(info.data, info.binding);
+      return;
+    case DatagramKind::kTransfer:
+      if (on_exec_trans_data_) on_exec_trans_data_(info.data, info.binding);
+      return;
+    case DatagramKind::kDropped:
+      return;
+    case DatagramKind::kDialog:
+    case DatagramKind::kEnciphered:
+      break;
+  }
+
+  std::optional<DialogMessage> message = ReadDialogDatagram(info.data, datagram_key_);
+  if (!message) return;
+  const std::int64_t now = clock_();
+  if (serial_.IsOurs(message->alsh) &&
+      waiting_->OfferReply(*message, now, MaxDialogAgeMs(), replies_))
+    return;
+
+  Bytes payload;
+  if (message->pieces > 1) {
+    std::optional<Bytes> joined = splits_.Add(*message, now);
+    if (!joined) return;
+    payload = std::move(*joined);
+  } else {
+    payload = std::move(message->payload);
+  }
+
+  bool auto_reply = false;
+  Bytes return_text;
+  if (on_exec_astr_cmd_)
+    on_exec_astr_cmd_(message->alsh, payload, info.binding, auto_reply, return_text);
+  if (auto_reply && !return_text.empty())
+    SendDialog(info.binding.peer_ip, info.binding.peer_port, return_text, message->alsh, false);
+}
+
+}  // namespace corvane::net

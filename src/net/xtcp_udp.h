@@ -1,0 +1,159 @@
+#pragma once
+// TXTcpUDP: the one UDP component through which the client exchanges command
+// records with the server and with other clients. It numbers every outgoing
+// message with a dialog serial (ALSH), splits long payloads into pieces of 1200
+// bytes and joins them on arrival, matches replies to waiting requests, lets a
+// caller wait for a reply, and raises every incoming message as an event,
+// sending back the handler's answer under the same serial. Raw datagrams of
+// kinds "1" and "2" pass through untouched to their own events.
+//
+// Threads: one receive thread only copies datagrams into a bounded queue (500
+// entries; more are dropped and counted); WorkEventThd workers take them from it
+// and raise the events, so handlers run on worker threads, many at a time and in
+// no fixed order. Handlers must not touch UI objects, must not call Close, and
+// should return promptly: Close waits for them.
+//
+// Replies: in client mode a reply that matches a waiting dialog is delivered to
+// that dialog AND still raised as OnExecAStrCMD like any other message; the
+// dispatcher on top tells replies from requests (a serial with our own prefix
+// answers one of our dialogs) and must not auto-reply to a reply. In table mode
+// (ClientMod false) a matched reply is consumed.
+//
+// Request and RequestWithRetry block the calling thread for up to about 4.75 s
+// (19 s with retries): never call them on the UI thread; run them in a
+// background task and continue when it finishes.
+//
+// Properties and events are set before Open/StartWorkers; everything else may be
+// called from any thread.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <shared_mutex>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "net/command_record.h"
+#include "net/dialog_reply_table.h"
+#include "net/dialog_serial.h"
+#include "net/dlg_info_group.h"
+#include "net/split_assembler.h"
+#include "net/udp_dlg_group.h"
+
+namespace corvane::net {
+
+class UdpSocketLoop;
+
+class TXTcpUDP {
+ public:
+  // An incoming dialog message. Set auto_reply and return_text to answer under
+  // the same serial (nothing is sent when return_text stays empty).
+  using ExecAStrCMD = std::function<void(const Bytes& alsh, const Bytes& msg,
+                                         const TMySocketHandle& binding, bool& auto_reply,
+                                         Bytes& return_text)>;
+  // An incoming raw datagram, whole (first byte included).
+  using ExecData = std::function<void(const Bytes& data, const TMySocketHandle& binding)>;
+  // Milliseconds of a monotonic clock: ages of waiting dialogs and of pending
+  // split requests are measured with it.
+  using MsClock = std::function<std::int64_t()>;
+
+  static constexpr int kDefaultPort = 9000;
+  static constexpr int kDefaultWorkers = 50;
+  static constexpr int kDefaultWaitReplyMs = 4000;
+  static constexpr int kRetries = 4;
+
+  TXTcpUDP();
+  explicit TXTcpUDP(MsClock clock);
+  ~TXTcpUDP();  // Close
+  TXTcpUDP(const TXTcpUDP&) = delete;
+  TXTcpUDP& operator=(const TXTcpUDP&) = delete;
+
+  // Local UDP port; after Open, the port in use. 0 binds any free port.
+  int Port() const { return port_; }
+  void SetPort(int port) { port_ = port; }
+  // When binding fails: try the next port (true) or throw (false).
+  bool AutoSearPort() const { return auto_sear_port_; }
+  void SetAutoSearPort(bool on) { auto_sear_port_ = on; }
+  int WorkEventThd() const { return work_event_thd_; }
+  void SetWorkEventThd(int workers) { work_event_thd_ = workers; }
+  bool ClientMod() const { return client_mod_; }
+  void SetClientMod(bool on);
+  // Default time-out of a waiting request; a waiting dialog dies after twice this.
+  int WaitReplyTimer() const { return wait_reply_ms_; }
+  void SetWaitReplyTimer(int ms) { wait_reply_ms_ = ms; }
+
+  void SetOnExecAStrCMD(ExecAStrCMD handler) { on_exec_astr_cmd_ = std::move(handler); }
+  void SetOnExecReceiData(ExecData handler) { on_exec_recei_data_ = std::move(handler); }
+  void SetOnExecTransData(ExecData handler) { on_exec_trans_data_ = std::move(handler); }
+
+  // Binds the socket (see AutoSearPort) and starts receiving. Throws
+  // std::runtime_error naming the port when it cannot bind.
+  void Open();
+  // Starts WorkEventThd workers, each one step below normal priority.
+  void StartWorkers();
+  // Stops receiving, joins the receive thread and every worker, closes the socket.
+  void Close();
+  bool IsOpen() const;
+
+  void SetSerialPrefix(std::int32_t prefix) { serial_.SetPrefix(prefix); }
+  std::int32_t SerialPrefix() const { return serial_.Prefix(); }
+  DialogSerialNumber NewSerial() { return serial_.Next(); }
+
+  // Frames payload under alsh (8 bytes), splitting it when longer than 1200
+  // bytes, and sends it. Nothing happens when host, port or payload is empty or
+  // the socket is closed; send errors are swallowed.
+  void SendDialog(std::string_view host, int port, std::string_view payload,
+                  std::string_view alsh, bool encipher);
+  // Sends bytes as one datagram, unchanged.
+  void SendRaw(std::string_view host, int port, std::string_view bytes);
+
+  // Registers a waiting dialog under alsh (a new serial when empty) and sends
+  // payload. With wait, blocks until the reply arrives or the time-out passes
+  // (timeout_ms 0: WaitReplyTimer) and returns the reply payload, or empty text
+  // on time-out or an empty reply. Without wait returns empty at once.
+  Bytes Request(std::string_view host, int port, int timeout_ms, bool encipher,
+                std::string_view alsh, bool wait, std::string_view payload);
+  // Up to kRetries waiting Requests under one serial until a non-empty reply.
+  // Empty at once when host or port is empty.
+  Bytes RequestWithRetry(std::string_view host, int port, bool encipher, std::string_view alsh,
+                         std::string_view payload);
+
+  // Datagrams dropped because the receive queue was full.
+  std::uint64_t DroppedDatagrams() const { return queue_.Dropped(); }
+  std::size_t WaitingDialogs() const;
+
+ private:
+  void WorkerLoop();
+  void Process(const TADlgInfo& info);
+  std::int64_t MaxDialogAgeMs() const { return 2 * static_cast<std::int64_t>(wait_reply_ms_); }
+
+  const MsClock clock_;
+  const Bytes datagram_key_;
+
+  std::atomic<int> port_ = kDefaultPort;
+  bool auto_sear_port_ = true;
+  int work_event_thd_ = kDefaultWorkers;
+  bool client_mod_ = true;
+  std::atomic<int> wait_reply_ms_ = kDefaultWaitReplyMs;
+
+  ExecAStrCMD on_exec_astr_cmd_;
+  ExecData on_exec_recei_data_;
+  ExecData on_exec_trans_data_;
+
+  DialogSerial serial_;
+  DialogReplyTable replies_;
+  std::unique_ptr<TUDPDlgGroup> waiting_;
+  SplitAssembler splits_;
+  TDlgInfoGroup queue_;
+
+  // Writers (Open, Close) hold it exclusively; senders hold it shared while
+  // they hand datagrams to the socket.
+  mutable std::shared_mutex socket_lock_;
+  std::unique_ptr<UdpSocketLoop> socket_;
+  std::vector<std::thread> workers_;  // started and joined by the owner's thread
+};
+
+}  // namespace corvane::net
