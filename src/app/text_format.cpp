@@ -1,0 +1,64 @@
+#include "app/text_format.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace corvane::app {
+namespace {
+
+constexpr std::int64_t kKilo = 1024;
+constexpr std::int64_t kMega = 1024 * kKilo;
+constexpr std::int64_t kGiga = 1024 * kMega;
+
+// value / unit with two decimals and the unit letter.
+std::string Scaled(std::int64_t value, std::int64_t unit, char letter) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.2f%c",
+                static_cast<double>(value) / static_cast<double>(unit), letter);
+  return buffer;
+}
+
+// Zero-padded decimal of a non-negative number.
+std::string TwoDigits(std::int64_t value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%02" PRId64, value);
+  return buffer;
+}
+
+}  // namespace
+
+std::string FormatSize(std::int64_t bytes) {
+  if (bytes <= kKilo) return std::to_string(bytes);
+  if (bytes <= kMega) return Scaled(bytes, kKilo, 'K');
+  if (bytes <= kGiga) return Scaled(bytes, kMega, 'M');
+  return Scaled(bytes, kGiga, 'G');
+}
+
+std::string FormatPercent(std::int64_t total, std::int64_t done) {
+  if (total <= 0 || done < 0) return "00.00%";
+  if (done == total) return "100.00%";
+  // done * 10000 overflows 64 bits for sizes above ~900 TB; widen for the product.
+  __extension__ using Wide = __int128;
+  const auto hundredths = static_cast<std::int64_t>(static_cast<Wide>(done) * 10000 / total);
+  return TwoDigits(hundredths / 100) + "." + TwoDigits(hundredths % 100) + "%";
+}
+
+std::string FormatMinSec(std::int64_t seconds) {
+  if (seconds < 0) seconds = 0;
+  return TwoDigits(seconds / 60) + ":" + TwoDigits(seconds % 60);
+}
+
+std::string PadLeftZeros(std::string_view text, std::size_t width) {
+  std::string padded;
+  if (text.size() < width) padded.assign(width - text.size(), '0');
+  padded += text;
+  return padded;
+}
+
+std::string PadRightNbsp(std::string_view text, std::size_t width) {
+  std::string padded(text);
+  for (std::size_t length = text.size(); length < width; ++length) padded += "&nbsp;";
+  return padded;
+}
+
+}  // namespace corvane::app

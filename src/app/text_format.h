@@ -1,0 +1,32 @@
+#pragma once
+// Number and text formatting shown in the transfer lists, the player and the
+// file-list pages. Plain functions, no state; safe from any thread.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace corvane::app {
+
+// Byte count as shown to the user: up to 1024 the plain number ("1024"), up to
+// 1 MiB "<KiB>K", up to 1 GiB "<MiB>M", above "<GiB>G", two decimals, no blank
+// before the unit ("1.00K", "1024.00K", "1.00M"). Negative counts print as numbers.
+std::string FormatSize(std::int64_t bytes);
+
+// Progress of done out of total as "dd.dd%": "00.00%" for a zero total,
+// "100.00%" when done equals total, otherwise done * 10000 / total truncated
+// ("33.33%", "05.00%"). More than total keeps every digit ("150.00%").
+// A negative total or done reads "00.00%".
+std::string FormatPercent(std::int64_t total, std::int64_t done);
+
+// Seconds as "mm:ss", each part at least two digits; minutes are not capped
+// ("125:07"). Negative seconds read "00:00".
+std::string FormatMinSec(std::int64_t seconds);
+
+// Prefixes "0" until the text is at least width bytes long.
+std::string PadLeftZeros(std::string_view text, std::size_t width);
+// Appends "&nbsp;" once per byte the text falls short of width (for the
+// ASCII columns of the HTML file lists).
+std::string PadRightNbsp(std::string_view text, std::size_t width);
+
+}  // namespace corvane::app
