@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "app/text_list.h"
+
 namespace corvane::app {
 namespace {
 
@@ -48,31 +50,16 @@ constexpr std::array<std::string_view, 35> kCities = {
     "美国,日本,英国,加拿大,澳大利亚,法国,德国,俄罗斯,韩国,马来西亚,泰国,新加坡,瑞士,其他国家",
 };
 
-std::vector<std::string> SplitCommas(std::string_view text) {
-  std::vector<std::string> items;
-  for (std::size_t start = 0; start <= text.size();) {
-    std::size_t comma = text.find(',', start);
-    if (comma == std::string_view::npos) comma = text.size();
-    items.emplace_back(text.substr(start, comma - start));
-    start = comma + 1;
-  }
-  return items;
-}
-
 }  // namespace
 
 std::vector<std::string> ProvincesOf(const std::string& country) {
   if (country != kHomeCountry) return {};
-  return SplitCommas(kProvinces);
+  return SplitText(kProvinces, ',');
 }
 
 std::vector<std::string> CitiesOf(const std::string& province) {
-  const std::vector<std::string> provinces = SplitCommas(kProvinces);
-  std::size_t index = 0;
-  for (std::size_t i = 0; i < provinces.size(); ++i) {
-    if (provinces[i] == province) index = i;
-  }
-  return SplitCommas(kCities[index]);
+  const int index = IndexOfText(province, SplitText(kProvinces, ','));
+  return SplitText(kCities[index < 0 ? 0 : static_cast<std::size_t>(index)], ',');
 }
 
 }  // namespace corvane::app
