@@ -1,7 +1,12 @@
 #pragma once
 // INI files of the formats this program shares with others: bytes on disk are
 // GBK, the API speaks UTF-8. A missing, unreadable or damaged file reads as empty
-// (every lookup gives the caller's default); it never throws on read.
+// (every lookup gives the caller's default); it never throws on read. A value
+// whose bytes are not valid GBK reads as absent. Section and key names compare
+// without regard to the case of ASCII letters; lists keep the file's order.
+// Lines may end in "\r\n" or "\n"; saved files use "\n" and "key=value". A file
+// starting with a UTF-8 byte-order mark is read as UTF-8 and saved as GBK.
+// One object is used by one thread at a time.
 
 #include <cstdint>
 #include <filesystem>
@@ -30,9 +35,14 @@ class IniFile {
   // "1"/"0" (also "true"/"false"); `fallback` otherwise.
   bool ReadBool(std::string_view section, std::string_view key, bool fallback) const;
 
-  void WriteString(std::string_view section, std::string_view key, std::string_view value);
-  void WriteInteger(std::string_view section, std::string_view key, std::int64_t value);
-  void WriteBool(std::string_view section, std::string_view key, bool value);  // 1/0
+  // Each write replaces every copy of the key. False (and nothing changes) when
+  // the text is not valid UTF-8, or cannot be stored as one INI line and read
+  // back the same: an empty or line-broken section or one holding "]"; an empty
+  // key, one holding "=", a line break or NUL, starting with "[", ";" or "#" or
+  // with spaces at either end; a value holding a line break or NUL.
+  bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+  bool WriteInteger(std::string_view section, std::string_view key, std::int64_t value);
+  bool WriteBool(std::string_view section, std::string_view key, bool value);  // 1/0
 
   bool HasSection(std::string_view section) const;
   bool HasKey(std::string_view section, std::string_view key) const;
