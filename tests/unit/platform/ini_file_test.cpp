@@ -4,20 +4,21 @@
 
 #include <random>
 
+#include "support_temp_dir.h"
 #include "test_support.h"
 
 namespace corvane::platform {
 namespace {
 
+using corvane::testing::ReadFileBytes;
+using corvane::testing::TempDir;
+using corvane::testing::WriteFileBytes;
 using test::ModeOf;
-using test::ReadBytes;
-using test::TempFolder;
-using test::WriteBytes;
 
 class IniFileTest : public ::testing::Test {
  protected:
-  std::filesystem::path File(const char* name = "test.ini") const { return folder_.Path() / name; }
-  TempFolder folder_;
+  std::filesystem::path File(const char* name = "test.ini") const { return folder_.path() / name; }
+  TempDir folder_;
 };
 
 TEST_F(IniFileTest, MissingFileReadsAsEmpty) {
@@ -34,7 +35,7 @@ TEST_F(IniFileTest, BinaryGarbageNeverThrowsAndGivesDefaults) {
   std::mt19937 random(7);
   std::string garbage(64 * 1024, '\0');
   for (char& c : garbage) c = static_cast<char>(random());
-  WriteBytes(File(), garbage);
+  WriteFileBytes(File(), garbage);
   const IniFile ini(File());
   EXPECT_EQ(ini.ReadString("Options", "Name", "fallback"), "fallback");
   for (const std::string& section : ini.Sections()) {
@@ -50,7 +51,7 @@ TEST_F(IniFileTest, AFolderInPlaceOfTheFileReadsAsEmpty) {
 }
 
 TEST_F(IniFileTest, ReadsCrLfFilesInFileOrderIgnoringCase) {
-  WriteBytes(File(), "; comment\r\n[Options]\r\nZeta=1\r\nalpha = two words \r\n\r\n[LastUserID]\r\nUserID=100234\r\n");
+  WriteFileBytes(File(), "; comment\r\n[Options]\r\nZeta=1\r\nalpha = two words \r\n\r\n[LastUserID]\r\nUserID=100234\r\n");
   const IniFile ini(File());
   EXPECT_EQ(ini.Sections(), (std::vector<std::string>{"Options", "LastUserID"}));
   EXPECT_EQ(ini.Keys("options"), (std::vector<std::string>{"Zeta", "alpha"}));
@@ -64,13 +65,13 @@ TEST_F(IniFileTest, ChineseTextIsGbkOnDisk) {
   IniFile ini(File());
   ASSERT_TRUE(ini.WriteString("歌曲", "歌手", "周杰伦"));
   ASSERT_TRUE(ini.Save());
-  EXPECT_EQ(ReadBytes(File()), "[\xB8\xE8\xC7\xFA]\n\xB8\xE8\xCA\xD6=\xD6\xDC\xBD\xDC\xC2\xD7\n");
+  EXPECT_EQ(ReadFileBytes(File()), "[\xB8\xE8\xC7\xFA]\n\xB8\xE8\xCA\xD6=\xD6\xDC\xBD\xDC\xC2\xD7\n");
   EXPECT_EQ(IniFile(File()).ReadString("歌曲", "歌手"), "周杰伦");
 }
 
 TEST_F(IniFileTest, ReadsAGbkFileWrittenElsewhere) {
-  WriteBytes(File(), "[\xD6\xD0\xCE\xC4]\r\nName=\xB8\xE8\xFF\xFF\r\n");
-  WriteBytes(File("b.ini"), "[\xD6\xD0\xCE\xC4]\r\nName=\xB8\xE8\xC7\xFA\r\n");
+  WriteFileBytes(File(), "[\xD6\xD0\xCE\xC4]\r\nName=\xB8\xE8\xFF\xFF\r\n");
+  WriteFileBytes(File("b.ini"), "[\xD6\xD0\xCE\xC4]\r\nName=\xB8\xE8\xC7\xFA\r\n");
   EXPECT_EQ(IniFile(File("b.ini")).ReadString("中文", "name"), "歌曲");
   // A value that is not valid GBK reads as absent.
   EXPECT_EQ(IniFile(File()).ReadString("中文", "Name", "default"), "default");
@@ -87,11 +88,11 @@ TEST_F(IniFileTest, CaseFoldingLeavesTheSecondByteOfGbkAlone) {
 }
 
 TEST_F(IniFileTest, FileWithUtf8ByteOrderMarkIsReadAsUtf8) {
-  WriteBytes(File(), "\xEF\xBB\xBF[中文]\nName=歌曲\n");
+  WriteFileBytes(File(), "\xEF\xBB\xBF[中文]\nName=歌曲\n");
   IniFile ini(File());
   EXPECT_EQ(ini.ReadString("中文", "Name"), "歌曲");
   ASSERT_TRUE(ini.Save());
-  EXPECT_EQ(ReadBytes(File()), "[\xD6\xD0\xCE\xC4]\nName=\xB8\xE8\xC7\xFA\n");
+  EXPECT_EQ(ReadFileBytes(File()), "[\xD6\xD0\xCE\xC4]\nName=\xB8\xE8\xC7\xFA\n");
 }
 
 struct IntegerCase {
@@ -102,9 +103,9 @@ struct IntegerCase {
 class IniIntegers : public ::testing::TestWithParam<IntegerCase> {};
 
 TEST_P(IniIntegers, ParseOrFallBack) {
-  TempFolder folder;
-  WriteBytes(folder.Path() / "i.ini", std::string("[N]\nValue=") + GetParam().stored + "\n");
-  EXPECT_EQ(IniFile(folder.Path() / "i.ini").ReadInteger("N", "Value", -99), GetParam().expected);
+  TempDir folder;
+  WriteFileBytes(folder.path() / "i.ini", std::string("[N]\nValue=") + GetParam().stored + "\n");
+  EXPECT_EQ(IniFile(folder.path() / "i.ini").ReadInteger("N", "Value", -99), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, IniIntegers,
@@ -123,9 +124,9 @@ struct BoolCase {
 class IniBools : public ::testing::TestWithParam<BoolCase> {};
 
 TEST_P(IniBools, ParseOrFallBack) {
-  TempFolder folder;
-  WriteBytes(folder.Path() / "b.ini", std::string("[B]\nFlag=") + GetParam().stored + "\n");
-  EXPECT_EQ(IniFile(folder.Path() / "b.ini").ReadBool("B", "Flag", GetParam().fallback), GetParam().expected);
+  TempDir folder;
+  WriteFileBytes(folder.path() / "b.ini", std::string("[B]\nFlag=") + GetParam().stored + "\n");
+  EXPECT_EQ(IniFile(folder.path() / "b.ini").ReadBool("B", "Flag", GetParam().fallback), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, IniBools,
@@ -142,7 +143,7 @@ TEST_F(IniFileTest, WritesRoundTripAndKeepOrder) {
   ini.WriteString("Other", "Key", "");
   ini.WriteString("options", "cvserver1", "other:6700");  // replaces, keeps its place
   ASSERT_TRUE(ini.Save());
-  EXPECT_EQ(ReadBytes(File()),
+  EXPECT_EQ(ReadFileBytes(File()),
             "[Options]\nCVServer1=other:6700\nLocalPort=9001\nAutoLogin=1\n\n\n[Other]\nKey=\n");
   const IniFile again(File());
   EXPECT_EQ(again.ReadInteger("Options", "LocalPort", 0), 9001);
@@ -152,17 +153,17 @@ TEST_F(IniFileTest, WritesRoundTripAndKeepOrder) {
 }
 
 TEST_F(IniFileTest, DuplicateKeysReadTheFirstAndAWriteReplacesAll) {
-  WriteBytes(File(), "[S]\nKey=first\nOther=x\nkey=second\n");
+  WriteFileBytes(File(), "[S]\nKey=first\nOther=x\nkey=second\n");
   IniFile ini(File());
   EXPECT_EQ(ini.ReadString("S", "Key"), "first");
   EXPECT_EQ(ini.Keys("S"), (std::vector<std::string>{"Key", "Other"}));
   ini.WriteString("S", "KEY", "third");
   ASSERT_TRUE(ini.Save());
-  EXPECT_EQ(ReadBytes(File()), "[S]\nKey=third\nOther=x\n");
+  EXPECT_EQ(ReadFileBytes(File()), "[S]\nKey=third\nOther=x\n");
 }
 
 TEST_F(IniFileTest, DeletesKeysAndSections) {
-  WriteBytes(File(), "[A]\nx=1\ny=2\n[B]\nz=3\n");
+  WriteFileBytes(File(), "[A]\nx=1\ny=2\n[B]\nz=3\n");
   IniFile ini(File());
   ini.DeleteKey("a", "X");
   ini.DeleteSection("b");
@@ -171,15 +172,15 @@ TEST_F(IniFileTest, DeletesKeysAndSections) {
   EXPECT_TRUE(ini.HasKey("A", "y"));
   EXPECT_FALSE(ini.HasSection("B"));
   ASSERT_TRUE(ini.Save());
-  EXPECT_EQ(ReadBytes(File()), "[A]\ny=2\n");
+  EXPECT_EQ(ReadFileBytes(File()), "[A]\ny=2\n");
 }
 
 TEST_F(IniFileTest, KeysBeforeTheFirstSectionAreKeptButNotListed) {
-  WriteBytes(File(), "orphan=1\n[A]\nx=1\n");
+  WriteFileBytes(File(), "orphan=1\n[A]\nx=1\n");
   IniFile ini(File());
   EXPECT_EQ(ini.Sections(), std::vector<std::string>{"A"});
   ASSERT_TRUE(ini.Save());
-  EXPECT_EQ(ReadBytes(File()), "orphan=1\n\n\n[A]\nx=1\n");
+  EXPECT_EQ(ReadFileBytes(File()), "orphan=1\n\n\n[A]\nx=1\n");
 }
 
 struct Unstorable {
@@ -192,14 +193,14 @@ struct Unstorable {
 class IniUnstorable : public ::testing::TestWithParam<Unstorable> {};
 
 TEST_P(IniUnstorable, IsRefusedAndChangesNothing) {
-  TempFolder folder;
-  const auto path = folder.Path() / "u.ini";
-  WriteBytes(path, "[Login]\nAutoLogin=0\n");
+  TempDir folder;
+  const auto path = folder.path() / "u.ini";
+  WriteFileBytes(path, "[Login]\nAutoLogin=0\n");
   IniFile ini(path);
   const Unstorable& t = GetParam();
   EXPECT_FALSE(ini.WriteString(t.section, t.key, t.value));
   ASSERT_TRUE(ini.Save());
-  EXPECT_EQ(ReadBytes(path), "[Login]\nAutoLogin=0\n");
+  EXPECT_EQ(ReadFileBytes(path), "[Login]\nAutoLogin=0\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -219,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(IniFileTest, OwnerOnlySaveIsMode0600EvenOverAWiderFile) {
-  WriteBytes(File(), "[Login]\nLoginPassword=old\n");
+  WriteFileBytes(File(), "[Login]\nLoginPassword=old\n");
   std::filesystem::permissions(File(), std::filesystem::perms(0644));
   IniFile ini(File());
   ini.WriteString("Login", "LoginPassword", "secret");
@@ -228,7 +229,7 @@ TEST_F(IniFileTest, OwnerOnlySaveIsMode0600EvenOverAWiderFile) {
 }
 
 TEST_F(IniFileTest, SharedSaveKeepsTheModeOfAnExistingFile) {
-  WriteBytes(File(), "[A]\nx=1\n");
+  WriteFileBytes(File(), "[A]\nx=1\n");
   std::filesystem::permissions(File(), std::filesystem::perms(0640));
   IniFile ini(File());
   ini.WriteString("A", "x", "2");
@@ -237,7 +238,7 @@ TEST_F(IniFileTest, SharedSaveKeepsTheModeOfAnExistingFile) {
 }
 
 TEST_F(IniFileTest, SaveCreatesFoldersAndLeavesNoTemporaryFile) {
-  const auto nested = folder_.Path() / "a" / "b" / "c.ini";
+  const auto nested = folder_.path() / "a" / "b" / "c.ini";
   IniFile ini(nested);
   ini.WriteString("A", "x", "1");
   ASSERT_TRUE(ini.Save());
@@ -255,15 +256,15 @@ TEST_F(IniFileTest, FailedSaveRemovesItsTemporaryFile) {
   IniFile ini(File());
   ini.WriteString("A", "x", "2");
   EXPECT_FALSE(ini.Save());
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Path()),
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()),
                           std::filesystem::directory_iterator()),
             1);
   EXPECT_TRUE(std::filesystem::is_directory(File() / "inside"));
 }
 
 TEST_F(IniFileTest, SaveUnderAFileFails) {
-  WriteBytes(File("plain"), "x");
-  IniFile ini(folder_.Path() / "plain" / "sub.ini");
+  WriteFileBytes(File("plain"), "x");
+  IniFile ini(folder_.path() / "plain" / "sub.ini");
   ini.WriteString("A", "x", "1");
   EXPECT_FALSE(ini.Save());
 }

@@ -1,26 +1,12 @@
 #pragma once
-// Temporary folders and environment overrides for the platform tests.
+// Environment overrides and file modes for the platform tests (temporary
+// folders and whole-file reads come from support_temp_dir.h).
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
 namespace corvane::platform::test {
-
-// A fresh folder under the system's temporary folder, removed with everything
-// in it at the end of the scope.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Sets (or with nullopt unsets) an environment variable for the scope and
 // restores the earlier state afterwards.
@@ -36,11 +22,7 @@ class ScopedEnv {
   std::optional<std::string> saved_;
 };
 
-// Whole contents of a file as bytes; empty when it cannot be read.
-std::string ReadBytes(const std::filesystem::path& path);
-// Replaces a file's contents with `bytes`.
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
-// Permission bits of a file.
+// Permission bits of a file, 0 when it cannot be examined.
 unsigned ModeOf(const std::filesystem::path& path);
 
 }  // namespace corvane::platform::test
