@@ -93,6 +93,15 @@ class EventLog {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] { return events_.size() >= count; });
   }
+  // Waits until some event carries msg.
+  bool WaitForMessage(const Bytes& msg, std::chrono::milliseconds timeout = kEventWait) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] {
+      for (const auto& event : events_)
+        if (event.msg == msg) return true;
+      return false;
+    });
+  }
   std::vector<CommandEvent> Events() const {
     std::lock_guard lock(mutex_);
     return events_;

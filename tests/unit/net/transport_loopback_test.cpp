@@ -1,0 +1,592 @@
+// TXTcpUDP over real UDP sockets on 127.0.0.1: against a plain socket that sends
+// and captures datagrams byte for byte, and against a second transport.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/cipher_keys.h"
+#include "net/string_ciphers.h"
+#include "net/xtcp_udp.h"
+#include "transport_loopback.h"
+
+namespace corvane::net {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::EventLog;
+using testing::kLoopback;
+using testing::Le32;
+using testing::ManualClock;
+using testing::OpenOnAnyPort;
+using testing::PlainDatagram;
+using testing::RawPeer;
+using testing::Recorder;
+using testing::Serial;
+
+Bytes Pattern(std::size_t size) {
+  Bytes out(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<char>('A' + i % 23);
+  return out;
+}
+
+Bytes AlshOf(const Bytes& datagram) { return datagram.substr(1, 8); }
+
+Bytes Enciphered(const Bytes& plain) { return "9" + DatagramEncode(plain, DatagramKey()); }
+
+// With one worker, datagrams from one sender are handled in the order sent: once
+// this marker is raised, everything sent before it has been handled.
+void SendMarkerAndWait(RawPeer& raw, const TXTcpUDP& transport, EventLog& log,
+                       std::size_t events_before, const Bytes& marker) {
+  raw.SendTo(transport.Port(), PlainDatagram(Serial(999, 999), "", marker));
+  ASSERT_TRUE(log.WaitFor(events_before + 1)) << "marker " << marker << " never raised";
+  ASSERT_EQ(log.Events().back().msg, marker);
+}
+
+TEST(TransportLoopbackTest, PayloadOf1200BytesIsOneDatagramAnd1201AreTwoPieces) {
+  TXTcpUDP transport;
+  OpenOnAnyPort(transport, 1);
+  RawPeer raw;
+  const Bytes alsh = Serial(31, 7);
+
+  const Bytes exact = Pattern(1200);
+  transport.SendDialog(kLoopback, raw.Port(), exact, alsh, false);
+  EXPECT_EQ(raw.Receive(), PlainDatagram(alsh, "", exact));
+
+  const Bytes longer = Pattern(1201);
+  transport.SendDialog(kLoopback, raw.Port(), longer, alsh, false);
+  const auto first = raw.Receive();
+  const auto second = raw.Receive();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ((*first)[9], '3') << "label length of \"1/2\"";
+  EXPECT_EQ(*first, PlainDatagram(alsh, "1/2", longer.substr(0, 1200)));
+  EXPECT_EQ(*second, PlainDatagram(alsh, "2/2", longer.substr(1200)));
+  EXPECT_FALSE(raw.Receive(200ms)) << "nothing beyond the two pieces";
+}
+
+TEST(TransportLoopbackTest, SendDialogSkipsEmptyPartsAndResolvesHostNames) {
+  TXTcpUDP transport;
+  OpenOnAnyPort(transport, 1);
+  RawPeer raw;
+  const Bytes alsh = Serial(31, 8);
+  transport.SendDialog("", raw.Port(), "x", alsh, false);
+  transport.SendDialog(kLoopback, 0, "x", alsh, false);
+  transport.SendDialog(kLoopback, raw.Port(), "", alsh, false);
+  transport.SendDialog("no-such-host.invalid", raw.Port(), "x", alsh, false);
+  EXPECT_FALSE(raw.Receive(200ms));
+
+  transport.SendDialog("localhost", raw.Port(), "by name", alsh, true);
+  const auto got = raw.Receive();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(*got, Enciphered(PlainDatagram(alsh, "", "by name")));
+
+  transport.SendRaw(kLoopback, raw.Port(), "1 raw bytes");
+  EXPECT_EQ(raw.Receive(), "1 raw bytes");
+}
+
+TEST(TransportLoopbackTest, ThreePiecesInEveryOrderAreRaisedOnceAfterTheThird) {
+  EventLog log;
+  TXTcpUDP transport;
+  transport.SetOnExecAStrCMD(Recorder(log));
+  OpenOnAnyPort(transport, 1);
+  RawPeer raw;
+
+  const Bytes payload = Pattern(3000);
+  const std::array<Bytes, 3> parts = {payload.substr(0, 1200), payload.substr(1200, 1200),
+                                      payload.substr(2400)};
+  std::array<int, 3> order = {0, 1, 2};
+  std::int32_t round = 0;
+  do {
+    const Bytes alsh = Serial(50, round);
+    for (const int k : order)
+      raw.SendTo(transport.Port(), PlainDatagram(alsh, std::to_string(k + 1) + "/3",
+                                                 parts[static_cast<std::size_t>(k)]));
+    SendMarkerAndWait(raw, transport, log, 2 * static_cast<std::size_t>(round) + 1,
+                      "marker " + std::to_string(round));
+    const auto events = log.Events();
+    ASSERT_EQ(events.size(), 2 * static_cast<std::size_t>(round) + 2);
+    const auto& joined = events[2 * static_cast<std::size_t>(round)];
+    EXPECT_EQ(joined.alsh, alsh);
+    EXPECT_EQ(joined.msg, payload) << "order " << order[0] << order[1] << order[2];
+    ++round;
+  } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST(TransportLoopbackTest, PendingSplitRequestIsForgotten20000MsAfterItsLastPiece) {
+  ManualClock clock;
+  EventLog log;
+  TXTcpUDP transport(clock.Fn());
+  transport.SetOnExecAStrCMD(Recorder(log));
+  OpenOnAnyPort(transport, 1);
+  RawPeer raw;
+
+  const Bytes kept = Serial(60, 1);
+  raw.SendTo(transport.Port(), PlainDatagram(kept, "1/2", "x"));
+  SendMarkerAndWait(raw, transport, log, 0, "m1");
+  clock.now += 20000;
+  raw.SendTo(transport.Port(), PlainDatagram(kept, "2/2", "y"));
+  ASSERT_TRUE(log.WaitFor(2));
+  EXPECT_EQ(log.Events()[1].msg, "xy") << "20000 ms after the last piece it still joins";
+
+  const Bytes forgotten = Serial(60, 2);
+  raw.SendTo(transport.Port(), PlainDatagram(forgotten, "1/2", "a"));
+  SendMarkerAndWait(raw, transport, log, 2, "m2");
+  clock.now += 20001;
+  raw.SendTo(transport.Port(), PlainDatagram(forgotten, "2/2", "b"));
+  SendMarkerAndWait(raw, transport, log, 3, "m3");  // "b" alone starts a new entry
+  raw.SendTo(transport.Port(), PlainDatagram(forgotten, "1/2", "A"));
+  ASSERT_TRUE(log.WaitFor(5));
+  const auto events = log.Events();
+  ASSERT_EQ(events.size(), 5u);
+  EXPECT_EQ(events[4].msg, "Ab");
+}
+
+// A request from `client` to a plain socket acting as the far side: returns the
+// captured request datagram and the future of the Request call.
+struct PendingRequest {
+  Bytes datagram;
+  std::future<Bytes> reply;
+};
+
+PendingRequest StartRequest(TXTcpUDP& client, RawPeer& far, int timeout_ms, const Bytes& payload) {
+  PendingRequest pending;
+  pending.reply = std::async(std::launch::async, [&client, &far, timeout_ms, payload] {
+    return client.Request(kLoopback, far.Port(), timeout_ms, false, "", true, payload);
+  });
+  const auto got = far.Receive();
+  if (got) pending.datagram = *got;
+  return pending;
+}
+
+TEST(TransportLoopbackTest, ReplyWithinTwiceTheTimerMatchesAndIsStillRaised) {
+  ManualClock clock;
+  EventLog log;
+  TXTcpUDP client(clock.Fn());
+  client.SetOnExecAStrCMD(Recorder(log));
+  OpenOnAnyPort(client, 2, 200);
+  RawPeer far;
+
+  PendingRequest request = StartRequest(client, far, 1000, "ping");
+  ASSERT_EQ(request.datagram.substr(0, 5), "0" + Le32(client.SerialPrefix()));
+  clock.now += 399;
+  far.SendTo(client.Port(), PlainDatagram(AlshOf(request.datagram), "", "pong"));
+  EXPECT_EQ(request.reply.get(), "pong");
+  // In client mode a matched reply also goes on to the command event.
+  ASSERT_TRUE(log.WaitFor(1));
+  EXPECT_EQ(log.Events()[0].msg, "pong");
+  EXPECT_EQ(client.WaitingDialogs(), 0u);
+}
+
+TEST(TransportLoopbackTest, ReplyAfterTwiceTheTimerNoLongerMatchesAndGoesToTheCommandEvent) {
+  ManualClock clock;
+  EventLog log;
+  TXTcpUDP client(clock.Fn());
+  client.SetOnExecAStrCMD(Recorder(log));
+  OpenOnAnyPort(client, 2, 200);
+  RawPeer far;
+
+  // The caller waits 250 + 3 x 300 ms, but the dialog dies after 2 x 200 ms.
+  PendingRequest request = StartRequest(client, far, 1000, "ping");
+  clock.now += 401;
+  far.SendTo(client.Port(), PlainDatagram(AlshOf(request.datagram), "", "late pong"));
+  ASSERT_TRUE(log.WaitFor(1));
+  EXPECT_EQ(log.Events()[0].msg, "late pong");
+  EXPECT_EQ(log.Events()[0].alsh, AlshOf(request.datagram));
+  EXPECT_EQ(request.reply.get(), "") << "the discarded dialog received nothing";
+  EXPECT_EQ(client.WaitingDialogs(), 0u);
+}
+
+TEST(TransportLoopbackTest, RequestGivesUpAfterItsWaitWindow) {
+  TXTcpUDP client;
+  OpenOnAnyPort(client, 1, 200);
+  RawPeer far;
+  struct Case {
+    int timeout_ms;
+    std::chrono::milliseconds window;  // 250 + (timeout div 250 - 1) x 300, at least 250
+  };
+  for (const Case c : {Case{200, 250ms}, Case{499, 250ms}, Case{750, 850ms}, Case{0, 250ms}}) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.Request(kLoopback, far.Port(), c.timeout_ms, false, "", true, "x"), "");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, c.window) << c.timeout_ms;
+    EXPECT_TRUE(far.Receive()) << "the request went out";
+  }
+  // Without the wait flag the call returns at once with empty text.
+  EXPECT_EQ(client.Request(kLoopback, far.Port(), 0, false, "", false, "x"), "");
+  EXPECT_TRUE(far.Receive());
+}
+
+TEST(TransportLoopbackTest, FourRetriesShareOneSerialAndALateReplyToTheFirstMatches) {
+  TXTcpUDP client;
+  OpenOnAnyPort(client, 2, 250);  // each attempt waits 250 ms
+  RawPeer far;
+
+  auto unanswered = std::async(std::launch::async, [&] {
+    return client.RequestWithRetry(kLoopback, far.Port(), false, "", "knock");
+  });
+  std::vector<Bytes> attempts;
+  while (auto got = far.Receive(1s)) attempts.push_back(*got);
+  EXPECT_EQ(unanswered.get(), "");
+  ASSERT_EQ(attempts.size(), 4u);
+  for (const Bytes& attempt : attempts) {
+    EXPECT_EQ(AlshOf(attempt), AlshOf(attempts[0]));
+    EXPECT_EQ(attempt, attempts[0]);
+  }
+
+  auto answered = std::async(std::launch::async, [&] {
+    return client.RequestWithRetry(kLoopback, far.Port(), false, "", "knock again");
+  });
+  const auto first = far.Receive();
+  ASSERT_TRUE(first);
+  const auto second = far.Receive();
+  ASSERT_TRUE(second) << "the first attempt timed out and was sent again";
+  EXPECT_EQ(AlshOf(*second), AlshOf(*first));
+  // Answer the first attempt now, while the second waits.
+  far.SendTo(client.Port(), PlainDatagram(AlshOf(*first), "", "who is there"));
+  EXPECT_EQ(answered.get(), "who is there");
+}
+
+TEST(TransportLoopbackTest, RequestWithRetryReturnsAtOnceWithoutHostOrPort) {
+  TXTcpUDP client;
+  OpenOnAnyPort(client, 1);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(client.RequestWithRetry("", 9000, false, "", "x"), "");
+  EXPECT_EQ(client.RequestWithRetry(kLoopback, 0, false, "", "x"), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms);
+}
+
+TEST(TransportLoopbackTest, TamperedEncipheredDatagramRaisesNothingAndGetsNoAnswer) {
+  EventLog log;
+  TXTcpUDP transport;
+  transport.SetOnExecAStrCMD(Recorder(log, Bytes("answer")));
+  OpenOnAnyPort(transport, 1);
+  RawPeer raw;
+
+  const Bytes alsh = Serial(70, 1);
+  const Bytes good = Enciphered(PlainDatagram(alsh, "", "secret request"));
+  for (const std::size_t at : {std::size_t{1}, std::size_t{9}, std::size_t{44}, std::size_t{50},
+                               good.size() - 1}) {
+    Bytes bad = good;
+    bad[at] = static_cast<char>(bad[at] ^ 0x20);
+    raw.SendTo(transport.Port(), bad);
+  }
+  raw.SendTo(transport.Port(), good);
+  ASSERT_TRUE(log.WaitFor(1));
+  EXPECT_EQ(log.Events()[0].msg, "secret request");
+  EXPECT_EQ(raw.Receive(), PlainDatagram(alsh, "", "answer")) << "answered unenciphered";
+  EXPECT_FALSE(raw.Receive(300ms)) << "tampered datagrams got no answer";
+  EXPECT_EQ(log.Size(), 1u);
+}
+
+TEST(TransportLoopbackTest, HandlerAnswerGoesBackUnderTheSameSerial) {
+  const Bytes long_answer = Pattern(1300);
+  TXTcpUDP transport;
+  transport.SetOnExecAStrCMD([&](const Bytes&, const Bytes& msg, const TMySocketHandle&,
+                                 bool& auto_reply, Bytes& return_text) {
+    if (msg == "ping") {
+      auto_reply = true;
+      return_text = "pong";
+    } else if (msg == "silent") {
+      auto_reply = true;  // nothing to say: nothing is sent
+    } else if (msg == "not automatic") {
+      return_text = "kept";  // auto_reply stays false
+    } else if (msg == "long") {
+      auto_reply = true;
+      return_text = long_answer;
+    }
+  });
+  OpenOnAnyPort(transport, 1);
+  RawPeer raw;
+
+  struct Case {
+    Bytes request;
+    std::vector<Bytes> answers;  // (label, payload) as whole datagrams
+  };
+  const Bytes alsh = Serial(80, 5);
+  const std::vector<Case> cases = {
+      {"ping", {PlainDatagram(alsh, "", "pong")}},
+      {"silent", {}},
+      {"not automatic", {}},
+      {"long",
+       {PlainDatagram(alsh, "1/2", long_answer.substr(0, 1200)),
+        PlainDatagram(alsh, "2/2", long_answer.substr(1200))}},
+  };
+  for (const auto& c : cases) {
+    raw.SendTo(transport.Port(), Enciphered(PlainDatagram(alsh, "", c.request)));
+    for (const Bytes& answer : c.answers) EXPECT_EQ(raw.Receive(), answer) << c.request;
+    EXPECT_FALSE(raw.Receive(300ms)) << c.request;
+  }
+}
+
+TEST(TransportLoopbackTest, RequestsBetweenTwoTransportsPlainEncipheredAndSplit) {
+  EventLog server_log;
+  EventLog client_log;
+  TXTcpUDP server;
+  server.SetOnExecAStrCMD([&](const Bytes& alsh, const Bytes& msg, const TMySocketHandle& from,
+                              bool& auto_reply, Bytes& return_text) {
+    server_log.Add({alsh, msg, from});
+    auto_reply = true;
+    return_text = "re:" + msg;
+  });
+  OpenOnAnyPort(server, 4);
+  TXTcpUDP client;
+  client.SetOnExecAStrCMD(Recorder(client_log));
+  OpenOnAnyPort(client, 4);
+  client.SetSerialPrefix(10001);
+
+  const Bytes big = Pattern(5000);
+  std::size_t count = 0;
+  for (const bool encipher : {false, true}) {
+    for (const Bytes& payload : {Bytes("hello"), big}) {
+      EXPECT_EQ(client.Request(kLoopback, server.Port(), 0, encipher, "", true, payload),
+                "re:" + payload)
+          << encipher << " " << payload.size();
+      ++count;
+    }
+  }
+  ASSERT_TRUE(server_log.WaitFor(count));
+  for (const auto& event : server_log.Events()) {
+    EXPECT_EQ(event.alsh.substr(0, 4), Le32(10001));
+    EXPECT_EQ(event.binding.peer_ip, kLoopback);
+    EXPECT_EQ(event.binding.peer_port, client.Port());
+  }
+  // Every reply was raised on the client too (client mode never consumes).
+  EXPECT_TRUE(client_log.WaitFor(count));
+}
+
+TEST(TransportLoopbackTest, ManyCallersAtOnceEachGetTheirOwnReply) {
+  TXTcpUDP server;
+  server.SetOnExecAStrCMD([](const Bytes&, const Bytes& msg, const TMySocketHandle&,
+                             bool& auto_reply, Bytes& return_text) {
+    auto_reply = true;
+    return_text = "echo " + msg;
+  });
+  OpenOnAnyPort(server, 8);
+  TXTcpUDP client;
+  OpenOnAnyPort(client, 8);
+
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < 8; ++t) {
+    callers.emplace_back([&, t] {
+      for (int i = 0; i < 25; ++i) {
+        const Bytes payload = std::to_string(t) + "/" + std::to_string(i);
+        const bool encipher = i % 2 == 0;
+        if (client.Request(kLoopback, server.Port(), 0, encipher, "", true, payload) !=
+            "echo " + payload)
+          ++wrong;
+      }
+    });
+  }
+  for (auto& caller : callers) caller.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(TransportLoopbackTest, TableModeConsumesAMatchedReply) {
+  EventLog log;
+  TXTcpUDP client;
+  client.SetClientMod(false);
+  client.SetOnExecAStrCMD(Recorder(log));
+  OpenOnAnyPort(client, 2);
+  RawPeer far;
+
+  PendingRequest request = StartRequest(client, far, 1000, "ping");
+  far.SendTo(client.Port(), PlainDatagram(AlshOf(request.datagram), "", "pong"));
+  EXPECT_EQ(request.reply.get(), "pong");
+  // A serial with our prefix whose slot is empty is an ordinary message.
+  const Bytes unknown = Le32(client.SerialPrefix()) + Le32(9000);
+  far.SendTo(client.Port(), PlainDatagram(unknown, "", "stray"));
+  ASSERT_TRUE(log.WaitFor(1));
+  const auto events = log.Events();
+  ASSERT_EQ(events.size(), 1u) << "the matched reply was consumed";
+  EXPECT_EQ(events[0].msg, "stray");
+}
+
+TEST(TransportLoopbackTest, RawKindsGoWholeToTheirEventsAndUnusedKindsAreDropped) {
+  EventLog commands;
+  EventLog data;
+  EventLog transfers;
+  TXTcpUDP transport;
+  transport.SetOnExecAStrCMD(Recorder(commands));
+  transport.SetOnExecReceiData(
+      [&](const Bytes& bytes, const TMySocketHandle& from) { data.Add({"", bytes, from}); });
+  transport.SetOnExecTransData(
+      [&](const Bytes& bytes, const TMySocketHandle& from) { transfers.Add({"", bytes, from}); });
+  OpenOnAnyPort(transport, 1);
+  RawPeer raw;
+
+  for (char kind = '3'; kind <= '8'; ++kind)
+    raw.SendTo(transport.Port(), PlainDatagram(Serial(1, 1), "", "x").replace(0, 1, 1, kind));
+  raw.SendTo(transport.Port(), "1" + Bytes("data\0more", 9));
+  raw.SendTo(transport.Port(), "2transfer");
+  // Any non-digit first byte reads as a plain dialog message.
+  raw.SendTo(transport.Port(), PlainDatagram(Serial(1, 2), "", "odd kind").replace(0, 1, "Z"));
+  SendMarkerAndWait(raw, transport, commands, 1, "marker");
+
+  ASSERT_EQ(data.Size(), 1u);
+  EXPECT_EQ(data.Events()[0].msg, "1" + Bytes("data\0more", 9));
+  EXPECT_EQ(data.Events()[0].binding.peer_ip, kLoopback);
+  EXPECT_EQ(data.Events()[0].binding.peer_port, raw.Port());
+  ASSERT_EQ(transfers.Size(), 1u);
+  EXPECT_EQ(transfers.Events()[0].msg, "2transfer");
+  const auto events = commands.Events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].msg, "odd kind");
+}
+
+TEST(TransportLoopbackTest, GarbageIsDroppedWithoutAnswerAndTheTransportStillWorks) {
+  EventLog log;
+  TXTcpUDP transport;
+  transport.SetOnExecAStrCMD(Recorder(log, Bytes("ok")));
+  OpenOnAnyPort(transport, 1);
+  RawPeer raw;
+
+  const Bytes alsh = Serial(90, 1);
+  const std::vector<Bytes> garbage = {
+      "0",
+      "0" + alsh,
+      "0" + alsh + "x" + Le32(1) + "a",
+      "0" + alsh + "0" + Le32(-1) + "abc",
+      "0" + alsh + "0" + Le32(1'000'001),
+      "0" + alsh + "0" + Le32(0x7fffffff) + "abc",
+      "0" + alsh + "0" + Le32(500) + "only a few bytes",
+      "0" + alsh + "9" + "1/2",
+      PlainDatagram(alsh, "0/2", "a"),
+      PlainDatagram(alsh, "3/2", "a"),
+      PlainDatagram(alsh, "1/0", "a"),
+      PlainDatagram(alsh, "x/y", "a"),
+      PlainDatagram(alsh, "1/9999999", "a"),
+      PlainDatagram(alsh, "1/835", "a"),
+      "9" + Bytes(200, '\xff'),
+      "9",
+      Enciphered(PlainDatagram(alsh, "", Bytes(100001, 'z'))).substr(0, 60000),
+      Enciphered("0" + alsh + "0" + Le32(100001)),
+      Bytes(65000, '\0'),
+  };
+  for (const Bytes& datagram : garbage) raw.SendTo(transport.Port(), datagram);
+  // A piece whose count contradicts its entry is dropped; the entry still joins.
+  const Bytes split = Serial(90, 2);
+  raw.SendTo(transport.Port(), PlainDatagram(split, "1/2", "a"));
+  raw.SendTo(transport.Port(), PlainDatagram(split, "2/3", "lie"));
+  raw.SendTo(transport.Port(), PlainDatagram(split, "2/2", "b"));
+  raw.SendTo(transport.Port(), PlainDatagram(alsh, "", "still here"));
+
+  ASSERT_TRUE(log.WaitFor(2));
+  const auto events = log.Events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].msg, "ab");
+  EXPECT_EQ(events[1].msg, "still here");
+  EXPECT_EQ(raw.Receive(), PlainDatagram(split, "", "ok"));
+  EXPECT_EQ(raw.Receive(), PlainDatagram(alsh, "", "ok"));
+  EXPECT_FALSE(raw.Receive(300ms)) << "garbage got no answer";
+}
+
+TEST(TransportLoopbackTest, FullReceiveQueueDropsDatagrams) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  EventLog log;
+  TXTcpUDP transport;
+  transport.SetOnExecAStrCMD([&](const Bytes& alsh, const Bytes& msg, const TMySocketHandle& from,
+                                 bool&, Bytes&) {
+    log.Add({alsh, msg, from});
+    if (msg == "block") released.wait();
+  });
+  OpenOnAnyPort(transport, 1);
+  RawPeer raw;
+
+  raw.SendTo(transport.Port(), PlainDatagram(Serial(1, 0), "", "block"));
+  ASSERT_TRUE(log.WaitFor(1));
+  const int sent = 700;
+  for (int i = 0; i < sent; ++i) {
+    raw.SendTo(transport.Port(), PlainDatagram(Serial(1, i + 1), "", std::to_string(i)));
+    if (i % 50 == 49) std::this_thread::sleep_for(5ms);  // let the receive thread keep up
+  }
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (transport.DroppedDatagrams() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_GT(transport.DroppedDatagrams(), 0u);
+  release.set_value();
+
+  // The queue drains; until it has room, "after" may be dropped too, so resend it.
+  bool seen = false;
+  for (int i = 0; i < 50 && !seen; ++i) {
+    raw.SendTo(transport.Port(), PlainDatagram(Serial(2, 0), "", "after"));
+    seen = log.WaitForMessage("after", 100ms);
+  }
+  ASSERT_TRUE(seen) << "the transport still works once the queue drains";
+  // Of the datagrams sent while the worker was blocked, at most a full queue
+  // was handled; the blocking message and "after" come on top.
+  std::size_t handled = 0;
+  for (const auto& event : log.Events()) handled += (event.msg != "block" && event.msg != "after");
+  EXPECT_LE(handled, TDlgInfoGroup::kCapacity);
+  EXPECT_GT(handled, 0u);
+}
+
+// A port that is free now, and whose next port is free too.
+int FreePortPair() {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    asio::io_context io;
+    asio::ip::udp::socket probe(io, asio::ip::udp::endpoint(asio::ip::udp::v4(), 0));
+    const int port = probe.local_endpoint().port();
+    if (port >= 65535) continue;
+    asio::error_code ec;
+    asio::ip::udp::socket next(io);
+    next.open(asio::ip::udp::v4());
+    next.bind(asio::ip::udp::endpoint(asio::ip::udp::v4(), static_cast<unsigned short>(port + 1)), ec);
+    if (!ec) return port;
+  }
+  return 0;
+}
+
+TEST(TransportLoopbackTest, TakenPortMovesToTheNextOneOrFailsClearly) {
+  const int port = FreePortPair();
+  ASSERT_NE(port, 0);
+  asio::io_context io;
+  asio::ip::udp::socket other_program(
+      io, asio::ip::udp::endpoint(asio::ip::udp::v4(), static_cast<unsigned short>(port)));
+
+  TXTcpUDP searching;
+  searching.SetPort(port);
+  searching.Open();
+  EXPECT_EQ(searching.Port(), port + 1);
+
+  TXTcpUDP strict;
+  strict.SetPort(port);
+  strict.SetAutoSearPort(false);
+  try {
+    strict.Open();
+    ADD_FAILURE() << "bound a taken port";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find(std::to_string(port)), std::string::npos)
+        << error.what();
+  }
+  EXPECT_FALSE(strict.IsOpen());
+}
+
+TEST(TransportLoopbackTest, CloseJoinsEverythingAndTheTransportOpensAgain) {
+  EventLog log;
+  TXTcpUDP transport;
+  transport.SetOnExecAStrCMD(Recorder(log, Bytes("back")));
+  OpenOnAnyPort(transport, 3);
+  EXPECT_TRUE(transport.IsOpen());
+  transport.Close();
+  EXPECT_FALSE(transport.IsOpen());
+  transport.SendDialog(kLoopback, 9, "ignored while closed", Serial(1, 1), false);
+
+  transport.SetPort(0);
+  transport.Open();
+  transport.StartWorkers();
+  RawPeer raw;
+  raw.SendTo(transport.Port(), PlainDatagram(Serial(2, 2), "", "again"));
+  EXPECT_EQ(raw.Receive(), PlainDatagram(Serial(2, 2), "", "back"));
+}
+
+}  // namespace
+}  // namespace corvane::net
