@@ -1,15 +1,94 @@
-// corvane-server entry point. The endpoints arrive with the server's own work;
-// for now it answers --version and --help so scripts can find it.
+// corvane-server: the community server (main and message endpoints, store,
+// HTTP site) and its admin command line. Exit codes: 0 done, 1 refused, 2 usage
+// error or bad input, 3 network failure (a port that cannot be bound).
+#include <pthread.h>
+#include <signal.h>
+
 #include <cstdio>
-#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+
+#include "admin_cli.h"
+#include "community_server.h"
+#include "server_settings.h"
+#include "site_server.h"
+#include "sqlite_server_store.h"
+
+namespace {
+
+using namespace corvane::server;
+
+constexpr int kOk = 0;
+constexpr int kBadInput = 2;
+constexpr int kNetworkFailure = 3;
+
+int Serve(const ServerSettings& settings) {
+  // SIGINT and SIGTERM are taken by sigwait below; blocked before any thread
+  // starts, so every thread inherits the mask and none is interrupted.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  std::error_code ec;
+  std::filesystem::create_directories(settings.SiteDir(), ec);
+  if (ec) {
+    std::cerr << "corvane-server: cannot create " << settings.SiteDir() << ": " << ec.message()
+              << "\n";
+    return kBadInput;
+  }
+  std::unique_ptr<SqliteServerStore> store;
+  try {
+    store = std::make_unique<SqliteServerStore>(settings.StoreFile());
+  } catch (const std::exception& error) {
+    std::cerr << "corvane-server: " << error.what() << "\n";
+    return kBadInput;
+  }
+  CommunityServer server(settings, *store);
+  SiteServer site(settings.SiteDir(), settings.host, settings.http_port);
+  try {
+    server.Start();
+    site.Start();
+  } catch (const std::exception& error) {
+    std::cerr << "corvane-server: " << error.what() << "\n";
+    return kNetworkFailure;
+  }
+  std::printf("listening on UDP %d/%d, HTTP %d\n", server.MainPort(), server.MessagePort(),
+              site.Port());
+  std::fflush(stdout);
+
+  int signal_number = 0;
+  sigwait(&stop_signals, &signal_number);
+  site.Stop();
+  server.Stop();
+  return kOk;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-    std::puts("corvane-server 1.002");
-    return 0;
+  CommandLine line;
+  try {
+    line = ParseCommandLine(argc, argv);
+  } catch (const UsageError& error) {
+    std::cerr << "corvane-server: " << error.what() << "\n" << UsageText();
+    return kBadInput;
   }
-  std::fputs("usage: corvane-server [--data DIR] [--host ADDR] [--main-port N] "
-             "[--message-port N] [--http-port N]\n",
-             stderr);
-  return 2;
+  if (line.help) {
+    std::cout << UsageText();
+    return kOk;
+  }
+  if (line.version) {
+    std::cout << "corvane-server 1.002\n";
+    return kOk;
+  }
+  try {
+    if (line.admin) return RunAdmin(line.settings, line.admin_words);
+    return Serve(line.settings);
+  } catch (const std::exception& error) {
+    std::cerr << "corvane-server: " << error.what() << "\n";
+    return kBadInput;
+  }
 }

@@ -1,0 +1,148 @@
+#include "admin_cli.h"
+
+#include <ctime>
+#include <exception>
+#include <iostream>
+#include <optional>
+
+#include "net/command_record.h"
+#include "platform/gbk_codec.h"
+#include "session_checks.h"
+#include "site_publisher.h"
+#include "sqlite_server_store.h"
+
+namespace corvane::server {
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kRefused = 1;
+constexpr int kBadInput = 2;
+
+// The system message's font: the interface font, size 9, black, plain.
+constexpr const char* kNoticeFont = "宋体";
+constexpr const char* kNoticeFontTail = "\x01" "9" "\x01" "clBlack" "\x01" "0000";
+
+int Bad(const std::string& message) {
+  std::cerr << "corvane-server admin: " << message << "\n";
+  return kBadInput;
+}
+
+int Refused(const std::string& message) {
+  std::cerr << "corvane-server admin: " << message << "\n";
+  return kRefused;
+}
+
+std::string LocalTimeText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+int CreateAccount(const ServerSettings& settings, ServerStore& store,
+                  const std::vector<std::string>& args) {
+  std::optional<std::string> password;
+  std::string nick;
+  AccountId account = 0;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i + 1 >= args.size()) return Bad(args[i] + " needs a value");
+    const std::string& value = args[++i];
+    if (args[i - 1] == "--password") {
+      password = value;
+    } else if (args[i - 1] == "--nick") {
+      nick = value;
+    } else if (args[i - 1] == "--account") {
+      const std::optional<AccountId> parsed = ParseAccount(value);
+      if (!parsed) return Bad("--account needs a positive number, not \"" + value + "\"");
+      account = *parsed;
+    } else {
+      return Bad("unknown create-account option " + args[i - 1]);
+    }
+  }
+  if (!password || password->empty()) return Bad("create-account needs --password P");
+  const std::optional<std::string> gbk_password = platform::TryUtf8ToGbk(*password);
+  const std::optional<std::string> gbk_nick = platform::TryUtf8ToGbk(nick);
+  if (!gbk_password || !gbk_nick) return Bad("the password and nickname must be UTF-8 text");
+
+  const PasswordHasher hasher(settings.pwhash);
+  NewAccount fresh;
+  fresh.account = account;
+  fresh.password_hash = hasher.Hash(*gbk_password);
+  fresh.profile.nick = *gbk_nick;
+  const std::optional<Registration> done = store.Register(fresh);
+  if (!done) return Refused("account " + std::to_string(account) + " exists already");
+  std::cout << done->account << "\n";
+  return kOk;
+}
+
+int Ban(ServerStore& store, const std::vector<std::string>& args, bool banned) {
+  const char* word = banned ? "ban" : "unban";
+  if (args.size() != 1) return Bad(std::string(word) + " needs one ACCOUNT");
+  const std::optional<AccountId> account = ParseAccount(args[0]);
+  if (!account) return Bad("not an account number: " + args[0]);
+  if (!store.SetBanned(*account, banned)) return Refused("no account " + args[0]);
+  store.AddAdminAction(AdminAction{0, word, *account, {}});
+  std::cout << word << "ned " << *account << "\n";
+  return kOk;
+}
+
+int Notice(ServerStore& store, const std::vector<std::string>& args) {
+  if (args.size() != 1 || args[0].empty()) return Bad("notice needs one TEXT");
+  const std::optional<std::string> text = platform::TryUtf8ToGbk(args[0]);
+  if (!text) return Bad("the notice must be UTF-8 text");
+  const std::string font = platform::Utf8ToGbk(kNoticeFont) + kNoticeFontTail;
+  const std::string fields =
+      net::MakeField(86, LocalTimeText()) + net::MakeField(88, font) + net::MakeField(89, *text);
+  store.AddAdminAction(AdminAction{0, "notice", 0, fields});
+  std::cout << "notice queued\n";
+  return kOk;
+}
+
+int Publish(const ServerSettings& settings, ServerStore& store,
+            const std::vector<std::string>& args) {
+  if (args.size() != 2 || !PublishedPath(args[0]))
+    return Bad("publish needs version|keywords|radio|radio-old|release FILE");
+  try {
+    server::Publish(store, settings.SiteDir(), args[0], args[1]);
+  } catch (const std::runtime_error& error) {
+    return Bad(error.what());
+  }
+  std::cout << "published " << (settings.SiteDir() / *PublishedPath(args[0])).string() << "\n";
+  return kOk;
+}
+
+}  // namespace
+
+int RunAdmin(const ServerSettings& settings, const std::vector<std::string>& words) {
+  if (words.empty()) return Bad("admin needs a command");
+  const std::string& command = words[0];
+  const std::vector<std::string> args(words.begin() + 1, words.end());
+  try {
+    std::error_code ec;
+    std::filesystem::create_directories(settings.data_dir, ec);
+    SqliteServerStore store(settings.StoreFile());
+    if (command == "create-account") return CreateAccount(settings, store, args);
+    if (command == "online") {
+      if (!args.empty()) return Bad("online takes no arguments");
+      for (const SessionRow& row : store.Sessions()) std::cout << row.account << "\n";
+      return kOk;
+    }
+    if (command == "ban") return Ban(store, args, true);
+    if (command == "unban") return Ban(store, args, false);
+    if (command == "notice") return Notice(store, args);
+    if (command == "maintenance") {
+      if (!args.empty()) return Bad("maintenance takes no arguments");
+      store.AddAdminAction(AdminAction{0, "maintenance", 0, {}});
+      std::cout << "maintenance notice queued\n";
+      return kOk;
+    }
+    if (command == "publish") return Publish(settings, store, args);
+    return Bad("unknown admin command \"" + command + "\"");
+  } catch (const std::exception& error) {
+    return Bad(error.what());
+  }
+}
+
+}  // namespace corvane::server

@@ -1,0 +1,98 @@
+#pragma once
+// CommunityServer: the main endpoint and the message endpoint (one TXTcpUDP
+// each), the live sessions, and the command handlers behind them.
+//
+// Every request is answered under its own serial with 144/145 and fields;
+// replies (144/145) from clients only confirm the server's pushes and are never
+// answered, nor is a code without a handler. Each sender address has a request
+// budget (RateLimiter); requests beyond it are dropped unanswered.
+//
+// Threads: the transports' workers run the handlers; a timer thread (every
+// 50 ms) resends or gives up pushes and once a second takes silent sessions
+// offline; a store thread writes changed sessions about four times a second and
+// carries out pending admin actions about once a second. Stop joins them all.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "account_commands.h"
+#include "admin_action_runner.h"
+#include "nat_detector.h"
+#include "net/xtcp_udp.h"
+#include "presence_commands.h"
+#include "push_sender.h"
+#include "rate_limiter.h"
+#include "relay_commands.h"
+#include "server_context.h"
+#include "server_request.h"
+
+namespace corvane::server {
+
+class CommunityServer {
+ public:
+  // The serial prefix of the server's pushes: no client uses it (clients use
+  // 0..9998 before login and their account number after).
+  static constexpr std::int32_t kSerialPrefix = -1;
+  static constexpr std::int64_t kTickMs = 50;
+  static constexpr std::int64_t kFlushMs = 250;
+  static constexpr std::int64_t kSweepMs = 1000;
+
+  CommunityServer(const ServerSettings& settings, ServerStore& store);
+  ~CommunityServer();
+  CommunityServer(const CommunityServer&) = delete;
+  CommunityServer& operator=(const CommunityServer&) = delete;
+
+  // Restores the sessions the store holds, binds both endpoints and starts
+  // every thread. Throws std::runtime_error naming the port it cannot bind.
+  void Start();
+  // Stops receiving, joins every thread, queues what was still being pushed
+  // and writes the sessions. Idempotent.
+  void Stop();
+
+  int MainPort() const { return main_.Port(); }
+  int MessagePort() const { return message_.Port(); }
+  std::uint64_t RateLimited() const { return rate_limited_; }
+
+ private:
+  void OnCommand(Endpoint at, const net::Bytes& alsh, const net::Bytes& msg,
+                 const net::TMySocketHandle& binding, bool& auto_reply,
+                 net::Bytes& return_text);
+  std::optional<net::Bytes> Dispatch(const ServerRequest& request);
+  void RestoreSessions();
+  void FlushSessions();
+  void TimerLoop();
+  void StoreLoop();
+  // Sleeps up to ms; false once Stop was called.
+  bool Wait(std::int64_t ms);
+
+  const ServerSettings settings_;
+  ServerStore& store_;
+  net::TXTcpUDP main_;
+  net::TXTcpUDP message_;
+  SessionTable sessions_;
+  PasswordHasher hasher_;
+  VerificationCodes codes_;
+  PushSender pushes_;
+  ServerContext ctx_;
+  NatDetector nat_;
+  AccountCommands accounts_;
+  PresenceCommands presence_;
+  RelayCommands relay_;
+  AdminActionRunner admin_;
+  RateLimiter limiter_;
+  std::atomic<std::uint64_t> rate_limited_ = 0;
+
+  std::mutex stop_lock_;
+  std::condition_variable stop_signal_;
+  bool stopping_ = false;
+  bool started_ = false;
+  std::thread timer_;
+  std::thread store_thread_;
+};
+
+}  // namespace corvane::server

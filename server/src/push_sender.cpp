@@ -1,0 +1,107 @@
+#include "push_sender.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace corvane::server {
+
+PushSender::PushSender(net::TXTcpUDP& main, net::TXTcpUDP& message, MsClock clock)
+    : main_(main), message_(message), clock_(std::move(clock)) {}
+
+net::TXTcpUDP& PushSender::Transport(Endpoint endpoint) const {
+  return endpoint == Endpoint::kMain ? main_ : message_;
+}
+
+void PushSender::Send(Endpoint from, const std::string& ip, int port, const net::Bytes& record) {
+  net::TXTcpUDP& transport = Transport(from);
+  transport.SendDialog(ip, port, record, transport.NewSerial().alsh, false);
+}
+
+void PushSender::SendConfirmed(Endpoint from, const std::string& ip, int port,
+                               net::Bytes record, int wait_ms, int attempts, bool need_ok,
+                               Done done) {
+  net::TXTcpUDP& transport = Transport(from);
+  const net::Bytes alsh = transport.NewSerial().alsh;
+  const std::int64_t now = clock_();
+  const int sends = std::max(1, attempts);
+  const std::int64_t spacing = std::max<std::int64_t>(1, wait_ms / sends);
+  std::optional<Waiting> displaced;
+  {
+    std::lock_guard lock(lock_);
+    Key key{static_cast<int>(from), alsh};
+    if (auto it = waiting_.find(key); it != waiting_.end()) {
+      displaced = std::move(it->second);
+      waiting_.erase(it);
+    }
+    waiting_.emplace(std::move(key), Waiting{ip, port, record, now + wait_ms, now + spacing,
+                                             spacing, sends - 1, need_ok, std::move(done)});
+  }
+  if (displaced && displaced->done) displaced->done(false, 0);
+  transport.SendDialog(ip, port, record, alsh, false);
+}
+
+bool PushSender::OnReply(Endpoint at, const net::Bytes& alsh, std::int32_t status) {
+  Done done;
+  {
+    std::lock_guard lock(lock_);
+    const auto it = waiting_.find(Key{static_cast<int>(at), alsh});
+    if (it == waiting_.end()) return false;
+    if (it->second.need_ok && status != net::kReplyOk) return true;
+    done = std::move(it->second.done);
+    waiting_.erase(it);
+  }
+  if (done) done(true, status);
+  return true;
+}
+
+void PushSender::Tick() {
+  const std::int64_t now = clock_();
+  struct Resend {
+    Endpoint from;
+    net::Bytes alsh;
+    std::string ip;
+    int port;
+    net::Bytes record;
+  };
+  std::vector<Resend> resends;
+  std::vector<Done> expired;
+  {
+    std::lock_guard lock(lock_);
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+      Waiting& w = it->second;
+      if (now >= w.deadline_ms) {
+        expired.push_back(std::move(w.done));
+        it = waiting_.erase(it);
+        continue;
+      }
+      if (w.sends_left > 0 && now >= w.next_send_ms) {
+        --w.sends_left;
+        w.next_send_ms = now + w.spacing_ms;
+        resends.push_back({static_cast<Endpoint>(it->first.first), it->first.second, w.ip,
+                           w.port, w.record});
+      }
+      ++it;
+    }
+  }
+  for (const Resend& r : resends)
+    Transport(r.from).SendDialog(r.ip, r.port, r.record, r.alsh, false);
+  for (Done& done : expired)
+    if (done) done(false, 0);
+}
+
+void PushSender::GiveUpAll() {
+  std::map<Key, Waiting> all;
+  {
+    std::lock_guard lock(lock_);
+    all.swap(waiting_);
+  }
+  for (auto& [key, waiting] : all)
+    if (waiting.done) waiting.done(false, 0);
+}
+
+std::size_t PushSender::Pending() const {
+  std::lock_guard lock(lock_);
+  return waiting_.size();
+}
+
+}  // namespace corvane::server

@@ -1,0 +1,73 @@
+#pragma once
+// Records the server pushes to clients (notices, status pushes, relayed
+// records, probes), from the main or the message endpoint, each under a fresh
+// serial of that endpoint. A confirmed push waits for any reply under its
+// serial WITHOUT blocking a thread: the endpoint's command handler hands every
+// reply (code 144/145) to OnReply, and Tick (the server's timer thread, about
+// every 50 ms) resends and gives up. The outcome callback runs exactly once,
+// on the thread that saw the reply or on the timer thread, outside the lock.
+//
+// Serials wrap after 9999 per endpoint; a push still waiting when its serial
+// comes round again is given up at once (its callback sees false).
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "net/command_record.h"
+#include "net/xtcp_udp.h"
+
+namespace corvane::server {
+
+enum class Endpoint { kMain = 0, kMessage = 1 };
+
+class PushSender {
+ public:
+  using MsClock = std::function<std::int64_t()>;
+  // confirmed: a reply came (with need_ok: a 144); status: its code, or 0.
+  using Done = std::function<void(bool confirmed, std::int32_t status)>;
+
+  PushSender(net::TXTcpUDP& main, net::TXTcpUDP& message, MsClock clock);
+
+  // Sends once; nobody waits.
+  void Send(Endpoint from, const std::string& ip, int port, const net::Bytes& record);
+  // Sends, resending under the same serial until `attempts` sends went out
+  // (spaced wait_ms / attempts apart), and reports the outcome after wait_ms at
+  // the latest. With need_ok only a 144 confirms; other replies are ignored.
+  void SendConfirmed(Endpoint from, const std::string& ip, int port, net::Bytes record,
+                     int wait_ms, int attempts, bool need_ok, Done done);
+  // A reply arrived at `at` under alsh. True when it belonged to a push.
+  bool OnReply(Endpoint at, const net::Bytes& alsh, std::int32_t status);
+  // Resends what is due and gives up what has waited long enough.
+  void Tick();
+  // Gives up every waiting push now (at shutdown), so no outcome is lost.
+  void GiveUpAll();
+  std::size_t Pending() const;
+
+ private:
+  struct Waiting {
+    std::string ip;
+    int port;
+    net::Bytes record;
+    std::int64_t deadline_ms;
+    std::int64_t next_send_ms;
+    std::int64_t spacing_ms;
+    int sends_left;
+    bool need_ok;
+    Done done;
+  };
+  using Key = std::pair<int, net::Bytes>;  // endpoint, serial
+
+  net::TXTcpUDP& Transport(Endpoint endpoint) const;
+
+  net::TXTcpUDP& main_;
+  net::TXTcpUDP& message_;
+  MsClock clock_;
+  mutable std::mutex lock_;
+  std::map<Key, Waiting> waiting_;
+};
+
+}  // namespace corvane::server

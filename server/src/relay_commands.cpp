@@ -1,0 +1,62 @@
+#include "relay_commands.h"
+
+#include <array>
+#include <ctime>
+
+#include "session_checks.h"
+
+namespace corvane::server {
+namespace {
+
+constexpr int kRelaySends = 2;  // one resend within the wait covers a lost datagram
+
+net::Bytes Fail() { return net::RecordBuilder(net::kReplyFail).Take(); }
+
+}  // namespace
+
+bool RelayAllowed(std::string_view inner, AccountId sender) {
+  if (inner.size() < 4) return false;
+  const net::TSocketTransmitParams record({}, inner);
+  constexpr std::array<std::int32_t, 11> kNotices = {2,  23, 24, 30, 31, 32,
+                                                     33, 39, 43, net::kReplyOk, net::kReplyFail};
+  for (std::int32_t code : kNotices)
+    if (record.Code() == code) return false;
+  if (record.Code() == 38 && !record.Text(79).empty()) return false;
+  for (std::int32_t tag : {51, 60, 76}) {
+    if (!record.Has(tag)) continue;
+    // Every occurrence counts: readers may take the first or the last.
+    for (const net::Bytes& body : record.Fields())
+      if (net::FieldTag(body) == tag && ParseAccount(net::FieldValue(body)) != sender) return false;
+  }
+  return true;
+}
+
+net::Bytes RelayCommands::Relay(const ServerRequest& request) {
+  const net::TSocketTransmitParams& c = request.command;
+  const std::optional<AccountId> sender = ParseAccount(c.Text(82));
+  const std::optional<AccountId> addressee = ParseAccount(c.Text(83));
+  const net::Bytes inner = c.Text(84);
+  if (!sender || !addressee || !SessionAt(ctx_, *sender, request.sender)) return Fail();
+  if (!RelayAllowed(inner, *sender)) return Fail();
+  ctx_.sessions.Touch(*sender, request.now_ms, static_cast<std::int64_t>(std::time(nullptr)));
+  if (!ctx_.sessions.Get(*addressee) && !ctx_.store.FindAccount(*addressee)) return Fail();
+  Deliver(*addressee, inner);
+  return net::RecordBuilder(net::kReplyOk).Take();
+}
+
+void RelayCommands::Deliver(AccountId addressee, const net::Bytes& record) {
+  const std::optional<Session> target = ctx_.sessions.Get(addressee);
+  if (!target) {
+    ctx_.store.Enqueue(addressee, record, ctx_.settings.queue_limit);
+    return;
+  }
+  ServerContext& ctx = ctx_;
+  ctx_.pushes.SendConfirmed(Endpoint::kMain, target->row.ip, target->row.port, record,
+                            ctx_.settings.relay_wait_ms, kRelaySends, false,
+                            [&ctx, addressee, record](bool confirmed, std::int32_t) {
+                              if (!confirmed)
+                                ctx.store.Enqueue(addressee, record, ctx.settings.queue_limit);
+                            });
+}
+
+}  // namespace corvane::server

@@ -1,0 +1,20 @@
+#pragma once
+// One request as a handler sees it: which endpoint it reached, the indexed
+// record, the sender, and the sender's address as one "ip:port" key.
+
+#include <string>
+
+#include "net/command_record.h"
+#include "push_sender.h"
+
+namespace corvane::server {
+
+struct ServerRequest {
+  Endpoint endpoint;
+  const net::TSocketTransmitParams& command;
+  const net::TMySocketHandle& sender;
+  std::string address;
+  std::int64_t now_ms;
+};
+
+}  // namespace corvane::server

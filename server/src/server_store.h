@@ -1,0 +1,145 @@
+#pragma once
+// ServerStore: everything the community server keeps across restarts, behind
+// one interface so that a store shared by several server processes (PostgreSQL)
+// can take the embedded SQLite store's place. Texts are the wire's bytes (GBK)
+// as received; passwords and recovery answers are stored only as Argon2id
+// hashes made by the caller. Every method may be called from any thread; a
+// failure of the database itself throws StoreError.
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace corvane::server {
+
+class StoreError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+using AccountId = std::int64_t;
+
+// The profile of registration (command 4), wire bytes.
+struct AccountProfile {
+  std::string profile_no = "0";  // 98
+  std::string nick;              // 99
+  std::string email;             // 102
+  std::string country;           // 103
+  std::string age;               // 104
+  std::string sex;               // 105
+  std::string province;          // 101
+  std::string city;              // 106
+  std::string full_name;         // 107
+  std::string mobile;            // 108
+  std::string address;           // 110
+  std::string description;       // 111
+  std::string id_card;           // 109
+  std::string edition;           // 206
+  int add_policy = 1;            // 112
+  int question = 0;              // 100
+};
+
+struct NewAccount {
+  AccountId account = 0;  // 0: the next free number from 10000 upward
+  std::string password_hash;
+  std::string answer_hash;  // empty when no recovery answer was given
+  AccountProfile profile;
+  std::string domain;  // lower-cased, already validated; empty: none asked
+};
+
+enum class DomainOutcome { kNone, kRegistered, kTaken };
+
+struct Registration {
+  AccountId account = 0;
+  DomainOutcome domain = DomainOutcome::kNone;
+};
+
+struct AccountRecord {
+  AccountId account = 0;
+  std::string password_hash;
+  std::string answer_hash;
+  AccountProfile profile;
+  std::string domain;
+  std::int64_t points = 0;
+  std::int64_t login_count = 0;
+  std::int64_t notice_seen = 0;  // id of the last system message shown at login
+  bool banned = false;
+};
+
+// A session as flushed for readers outside the server (admin online).
+struct SessionRow {
+  AccountId account = 0;
+  std::string ip;  // address and port seen at the main endpoint
+  int port = 0;
+  std::string message_ip;  // seen at the message endpoint (keep-alive); may be empty
+  int message_port = 0;
+  std::string local_ip;  // as the client reported it
+  int local_port = 0;
+  int status = 1;
+  int nat_type = 0;
+  std::int64_t last_heartbeat_unix = 0;  // seconds since the epoch
+};
+
+struct AdminAction {
+  std::int64_t id = 0;
+  std::string kind;  // "ban", "unban", "notice", "maintenance"
+  AccountId account = 0;
+  std::string text;  // the notice (wire bytes)
+};
+
+enum class DomainClaim { kRegistered, kTaken, kAccountHasOne, kNoAccount };
+
+class ServerStore {
+ public:
+  virtual ~ServerStore() = default;
+
+  // Accounts. Register is one transaction: the account and its domain are both
+  // stored or neither. nullopt when the given account number is taken.
+  virtual std::optional<Registration> Register(const NewAccount& account) = 0;
+  virtual std::optional<AccountRecord> FindAccount(AccountId account) = 0;
+  virtual bool SetPasswordHash(AccountId account, const std::string& hash) = 0;
+  // Adds delta and returns the new total; nullopt for an unknown account.
+  virtual std::optional<std::int64_t> AddPoints(AccountId account, std::int64_t delta) = 0;
+  // Counts one more login and returns the count; nullopt for an unknown account.
+  virtual std::optional<std::int64_t> CountLogin(AccountId account) = 0;
+  // False for an unknown account.
+  virtual bool SetBanned(AccountId account, bool banned) = 0;
+  virtual void SetNoticeSeen(AccountId account, std::int64_t notice_id) = 0;
+
+  // Personal domains: unique, stored lower-cased by the caller.
+  virtual bool DomainTaken(const std::string& domain) = 0;
+  virtual DomainClaim ClaimDomain(AccountId account, const std::string& domain) = 0;
+
+  // Friend lists: `account` keeps `friend_account` in its list.
+  virtual void AddFriend(AccountId account, AccountId friend_account) = 0;
+  // The accounts whose lists hold `account` (who hear about its status).
+  virtual std::vector<AccountId> Watchers(AccountId account) = 0;
+
+  // Sessions, written in batches by the server: upserts and removals in one
+  // transaction.
+  virtual void WriteSessions(const std::vector<SessionRow>& upserts,
+                             const std::vector<AccountId>& removals) = 0;
+  virtual std::vector<SessionRow> Sessions() = 0;
+  virtual void ClearSessions() = 0;
+
+  // Records queued for an account, oldest first. Queueing keeps at most
+  // `limit` per account, dropping the oldest.
+  virtual void Enqueue(AccountId account, const std::string& record, int limit) = 0;
+  // Takes (removes and returns) the oldest records while their total stays
+  // within max_bytes; at least one when any is queued and fits on its own.
+  virtual std::vector<std::string> TakeQueued(AccountId account, std::size_t max_bytes) = 0;
+  virtual std::int64_t QueuedCount(AccountId account) = 0;
+
+  // Admin actions written by `corvane-server admin`, carried out by the server.
+  virtual std::int64_t AddAdminAction(const AdminAction& action) = 0;
+  virtual std::vector<AdminAction> PendingAdminActions() = 0;
+  virtual void MarkAdminActionDone(std::int64_t id) = 0;
+
+  // Small named values (published list versions, the current system message).
+  virtual void SetSetting(const std::string& key, const std::string& value) = 0;
+  virtual std::optional<std::string> Setting(const std::string& key) = 0;
+};
+
+}  // namespace corvane::server

@@ -1,0 +1,67 @@
+#pragma once
+// The live sessions, one per logged-in account, in memory: every request that
+// acts as an account is checked against its session here. Changes are marked
+// dirty and written to the store in batches (TakeChanges) by the server's
+// flush thread, so readers outside the process see who is online. A heartbeat
+// that changes nothing but the time marks the session dirty only every
+// kSeenFlushMs, which keeps the batches small under load. Thread-safe: one
+// lock, held only for map operations.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "nat_classifier.h"
+#include "server_store.h"
+
+namespace corvane::server {
+
+struct Session {
+  SessionRow row;               // what the store sees
+  std::string password_proof;   // empty: not yet checked in this process
+  std::int64_t last_seen_ms = 0;     // server clock, last request from the session
+  std::int64_t flushed_seen_ms = 0;  // last_seen_ms when the row was last marked dirty
+  std::string nick;                  // for status pushes (wire bytes)
+  std::string profile_no;
+  std::int64_t points = 0;           // the store's total, kept in step by the server
+  NatEvidence nat;                   // classification in progress
+  bool nat_check = false;            // classification asked (194 "1" or code 41)
+};
+
+class SessionTable {
+ public:
+  static constexpr std::int64_t kSeenFlushMs = 10'000;
+
+  // Adds or replaces the account's session; returns the one it replaced.
+  std::optional<Session> Put(Session session);
+  std::optional<Session> Get(AccountId account) const;
+  // Runs `change` on the account's session under the lock; false when absent.
+  // The row is marked dirty.
+  bool Update(AccountId account, const std::function<void(Session&)>& change);
+  // Refreshes last_seen_ms (and the row's heartbeat time every kSeenFlushMs).
+  void Touch(AccountId account, std::int64_t now_ms, std::int64_t now_unix);
+  std::optional<Session> Remove(AccountId account);
+  // Sessions whose last request is older than their allowed silence
+  // (silence_ms of their NAT type); removed and returned.
+  std::vector<Session> RemoveSilent(std::int64_t now_ms,
+                                    const std::function<std::int64_t(int nat_type)>& silence_ms);
+  std::size_t Count() const;
+  std::vector<AccountId> Accounts() const;
+
+  // Rows changed and accounts removed since the last call.
+  void TakeChanges(std::vector<SessionRow>& upserts, std::vector<AccountId>& removals);
+
+ private:
+  mutable std::mutex lock_;
+  std::unordered_map<AccountId, Session> sessions_;
+  std::unordered_set<AccountId> dirty_;
+  std::unordered_set<AccountId> removed_;
+};
+
+}  // namespace corvane::server

@@ -1,0 +1,86 @@
+#include "site_server.h"
+
+#include <httplib.h>
+
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+namespace corvane::server {
+namespace {
+
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+bool Inside(const std::filesystem::path& root, const std::filesystem::path& file) {
+  auto r = root.begin();
+  auto f = file.begin();
+  for (; r != root.end(); ++r, ++f)
+    if (f == file.end() || *r != *f) return false;
+  return f != file.end();
+}
+
+}  // namespace
+
+SiteServer::SiteServer(std::filesystem::path root, std::string host, int port)
+    : root_(std::move(root)), host_(std::move(host)), port_(port) {}
+
+SiteServer::~SiteServer() { Stop(); }
+
+std::filesystem::path SiteServer::Resolve(const std::filesystem::path& root,
+                                          const std::string& request_path) {
+  if (request_path.empty() || request_path.front() != '/' ||
+      request_path.find('\0') != std::string::npos || request_path.find('\\') != std::string::npos)
+    return {};
+  const std::filesystem::path relative = std::filesystem::path(request_path).relative_path();
+  for (const auto& part : relative)
+    if (part == "..") return {};
+  std::error_code ec;
+  const std::filesystem::path real_root = std::filesystem::canonical(root, ec);
+  if (ec) return {};
+  const std::filesystem::path real_file = std::filesystem::canonical(root / relative, ec);
+  if (ec || !Inside(real_root, real_file) || !std::filesystem::is_regular_file(real_file, ec))
+    return {};
+  return real_file;
+}
+
+void SiteServer::Start() {
+  http_ = std::make_unique<httplib::Server>();
+  http_->Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+    const std::filesystem::path file = Resolve(root_, request.path);
+    std::error_code ec;
+    const auto size = file.empty() ? 0 : std::filesystem::file_size(file, ec);
+    auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
+    if (file.empty() || ec || !*in) {
+      response.status = 404;
+      response.set_content("not found\n", "text/plain");
+      return;
+    }
+    response.set_content_provider(
+        static_cast<std::size_t>(size), "application/octet-stream",
+        [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          std::string chunk(std::min(length, kChunkBytes), '\0');
+          in->seekg(static_cast<std::streamoff>(offset));
+          in->read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+          const auto got = static_cast<std::size_t>(in->gcount());
+          if (got == 0) return false;
+          return sink.write(chunk.data(), got);
+        });
+  });
+  if (port_ == 0) {
+    bound_port_ = http_->bind_to_any_port(host_);
+  } else {
+    bound_port_ = http_->bind_to_port(host_, port_) ? port_ : -1;
+  }
+  if (bound_port_ <= 0)
+    throw std::runtime_error("cannot bind HTTP " + host_ + ":" + std::to_string(port_));
+  thread_ = std::thread([this] { http_->listen_after_bind(); });
+}
+
+void SiteServer::Stop() {
+  if (!http_) return;
+  http_->stop();
+  if (thread_.joinable()) thread_.join();
+  http_.reset();
+}
+
+}  // namespace corvane::server

@@ -1,0 +1,44 @@
+#pragma once
+// The community web site: files under <data>/site served over HTTP GET on a
+// thread of its own (cpp-httplib). A request names a file only inside that
+// folder: ".." parts, and links that lead out of it, get 404 like any missing
+// file. What lies there comes from `corvane-server admin publish`.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace corvane::server {
+
+class SiteServer {
+ public:
+  SiteServer(std::filesystem::path root, std::string host, int port);
+  ~SiteServer();
+  SiteServer(const SiteServer&) = delete;
+  SiteServer& operator=(const SiteServer&) = delete;
+
+  // Binds (port 0: any free port) and starts serving. Throws
+  // std::runtime_error when the address cannot be bound.
+  void Start();
+  void Stop();
+  int Port() const { return bound_port_; }
+
+  // The file a request path names inside root, or empty when it names none.
+  static std::filesystem::path Resolve(const std::filesystem::path& root,
+                                       const std::string& request_path);
+
+ private:
+  std::filesystem::path root_;
+  std::string host_;
+  int port_;
+  int bound_port_ = 0;
+  std::unique_ptr<httplib::Server> http_;
+  std::thread thread_;
+};
+
+}  // namespace corvane::server
