@@ -53,26 +53,28 @@ void AppendHex(std::string& out, int value) {
 // The feedback mode both directions share: the key is the digest of the key text,
 // the chain starts from the encryption of eight 0xFF bytes, and every cipher block
 // is folded into the chain by XOR. A final short block is XORed with E(chain).
+// The Blowfish key schedule dominates short texts, so the decryption direction
+// is keyed only for decoding.
 class DatagramChain {
  public:
-  explicit DatagramChain(std::string_view key) {
+  DatagramChain(std::string_view key, bool encode) : encode_(encode) {
     const std::string key_bytes = Ripemd256(key);
     encryption_.SetKey(AsBytes(key_bytes), key_bytes.size());
-    decryption_.SetKey(AsBytes(key_bytes), key_bytes.size());
+    if (!encode_) decryption_.SetKey(AsBytes(key_bytes), key_bytes.size());
     Block ones;
     ones.fill(0xFF);
     encryption_.ProcessBlock(ones.data(), feedback_.data());
   }
 
-  // Transforms `text` in place; `encode` picks the direction of full blocks.
-  void Run(std::string& text, bool encode) {
+  // Transforms `text` in place in the direction given at construction.
+  void Run(std::string& text) {
     auto* bytes = reinterpret_cast<CryptoPP::byte*>(text.data());
     const std::size_t full = text.size() / kBlock * kBlock;
     Block in;
     Block out;
     for (std::size_t at = 0; at < full; at += kBlock) {
       CryptoPP::byte* block = bytes + at;
-      if (encode) {
+      if (encode_) {
         for (std::size_t i = 0; i < kBlock; ++i) in[i] = block[i] ^ feedback_[i];
         encryption_.ProcessBlock(in.data(), out.data());
         for (std::size_t i = 0; i < kBlock; ++i) feedback_[i] ^= out[i];
@@ -92,6 +94,7 @@ class DatagramChain {
   }
 
  private:
+  bool encode_;
   CryptoPP::Blowfish::Encryption encryption_;
   CryptoPP::Blowfish::Decryption decryption_;
   Block feedback_{};
@@ -140,14 +143,14 @@ std::string HexDecipher(std::string_view hex, std::string_view key) {
 std::string DatagramEncode(std::string_view text, std::string_view key) {
   std::string message = DigestText(text);
   message.append(text);
-  DatagramChain(key).Run(message, /*encode=*/true);
+  DatagramChain(key, /*encode=*/true).Run(message);
   return message;
 }
 
 std::optional<std::string> TryDatagramDecode(std::string_view bytes, std::string_view key) {
   if (bytes.size() < kDigestTextSize) return std::nullopt;
   std::string message(bytes);
-  DatagramChain(key).Run(message, /*encode=*/false);
+  DatagramChain(key, /*encode=*/false).Run(message);
   std::string body = message.substr(kDigestTextSize);
   if (message.compare(0, kDigestTextSize, DigestText(body)) != 0) return std::nullopt;
   return body;

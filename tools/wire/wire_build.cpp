@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "net/command_record.h"
 #include "platform/gbk_codec.h"
@@ -52,7 +53,9 @@ std::optional<std::string> BuildRecord(std::string_view code,
   net::RecordBuilder record(*code_value);
   for (const std::string_view word : words) {
     const auto fail = [&](const std::string& why) {
-      error = "\"" + std::string(word) + "\": " + why;
+      std::string message(1, '"');
+      message.append(word).append("\": ").append(why);
+      error = std::move(message);
       return std::nullopt;
     };
     if (const std::size_t raw = word.find(kRaw4Marker); raw != std::string_view::npos &&

@@ -170,7 +170,9 @@ std::string RenderValue(std::string_view value) {
     }
     return out + "\"";
   }
-  return "\"" + Escaped(value) + "\"";
+  std::string out = "\"";
+  out += Escaped(value);
+  return out + "\"";
 }
 
 DumpResult Dump(std::string_view input, DumpAs as) {

@@ -91,7 +91,7 @@ TEST(DatagramHeaderTest, LabelWithoutSlashIsOneOfOne) {
 
 TEST(DatagramHeaderTest, EncipheredMessageCarriesTheWholePlainMessage) {
   const Bytes plain = FrameDialogMessage(kAlsh, "", IntToBytes4(3));
-  const Bytes datagram = "9" + DatagramEncode(plain, DatagramKey());
+  const Bytes datagram = Bytes("9").append(DatagramEncode(plain, DatagramKey()));
   EXPECT_EQ(datagram.size(), 1 + 44 + plain.size());
   EXPECT_EQ(KindOf(datagram), DatagramKind::kEnciphered);
   const auto parsed =

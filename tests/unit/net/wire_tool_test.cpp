@@ -140,7 +140,7 @@ TEST(WireToolTest, DumpShowsEveryFieldOfARecord) {
 TEST(WireToolTest, DumpReadsDatagramHeadersPlainAndEnciphered) {
   const Bytes alsh = IntToBytes4(10001) + IntToBytes4(17);
   const Bytes plain = FrameDialogMessage(alsh, "", RecordBuilder(3).Add(55, "10").Take());
-  for (const Bytes& datagram : {plain, "9" + DatagramEncode(plain, DatagramKey())}) {
+  for (const Bytes& datagram : {plain, Bytes("9").append(DatagramEncode(plain, DatagramKey()))}) {
     const ToolRun dumped = Wire({"dump"}, datagram);
     ASSERT_EQ(dumped.exit_code, 0) << dumped.err;
     EXPECT_NE(dumped.out.find(datagram[0] == '9' ? "enciphered" : "plain dialog"),
