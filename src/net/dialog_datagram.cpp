@@ -6,7 +6,9 @@ namespace corvane::net {
 namespace {
 
 Bytes Enciphered(const Bytes& message, std::string_view key) {
-  return "9" + DatagramEncode(message, key);
+  Bytes out(1, '9');
+  out += DatagramEncode(message, key);
+  return out;
 }
 
 }  // namespace
