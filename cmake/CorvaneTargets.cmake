@@ -4,6 +4,11 @@
 function(corvane_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
                          -Wno-error=deprecated-declarations)
+  # GCC 12 reports false overlaps in std::string concatenation at -O2 and above
+  # (its bug 105651); keep the warning visible but not fatal.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-error=restrict)
+  endif()
 endfunction()
 
 # corvane_library(NAME corvane_x SOURCES ... DEPS ...)
