@@ -1,0 +1,143 @@
+#pragma once
+// A client for scenario tests: a real TXTcpUDP on 127.0.0.1 that sends
+// records to the server's endpoints and records every push it receives
+// (answering 144 when it confirms pushes, nothing otherwise).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/cipher_keys.h"
+#include "net/command_record.h"
+#include "net/string_ciphers.h"
+#include "net/xtcp_udp.h"
+#include "server_process.h"
+
+namespace corvane::testing {
+
+using net::Bytes;
+using net::RecordBuilder;
+
+struct Push {
+  Bytes alsh;
+  net::TSocketTransmitParams record;
+  int from_port;
+};
+
+class TestClient {
+ public:
+  explicit TestClient(const ServerProcess& server, bool confirm_pushes = true)
+      : server_(server), confirm_(confirm_pushes) {
+    transport_.SetPort(0);
+    transport_.SetWorkEventThd(2);
+    transport_.SetOnExecAStrCMD([this](const Bytes& alsh, const Bytes& msg,
+                                       const net::TMySocketHandle& from, bool& auto_reply,
+                                       Bytes& text) {
+      const std::int32_t code = net::BytesToInt4(msg);
+      if (code == net::kReplyOk || code == net::kReplyFail) return;  // replies to our requests
+      {
+        std::lock_guard lock(lock_);
+        pushes_.push_back(Push{alsh, net::TSocketTransmitParams(alsh, msg), from.peer_port});
+      }
+      arrived_.notify_all();
+      if (confirm_) {
+        auto_reply = true;
+        text = RecordBuilder(net::kReplyOk).Take();
+      }
+    });
+    transport_.Open();
+    transport_.StartWorkers();
+  }
+
+  int Port() const { return transport_.Port(); }
+  net::TXTcpUDP& Transport() { return transport_; }
+
+  // One waiting request; the reply record, or empty after about 2 s.
+  Bytes ToMain(const Bytes& record, bool encipher = false) {
+    return transport_.Request("127.0.0.1", server_.MainPort(), 2000, encipher, {}, true, record);
+  }
+  Bytes ToMessage(const Bytes& record) {
+    return transport_.Request("127.0.0.1", server_.MessagePort(), 2000, false, {}, true, record);
+  }
+
+  static Bytes LoginRecord(std::int64_t account, const std::string& password, int local_port) {
+    const std::string key = net::CommandKey();
+    return RecordBuilder(1)
+        .Add(51, net::HexEncipher(std::to_string(account), key))
+        .Add(52, net::HexEncipher(password, key))
+        .Add(53, "127.0.0.1")
+        .Add(125, "0")
+        .AddNumber(54, local_port)
+        .Add(55, "1")
+        .Add(194, "0")
+        .Add(90, "1002")
+        .Take();
+  }
+
+  // Logs in (enciphered, as the client sends it); the reply.
+  Bytes Login(std::int64_t account, const std::string& password) {
+    Bytes reply = ToMain(LoginRecord(account, password, Port()), true);
+    if (net::IsReplyOk(reply)) transport_.SetSerialPrefix(static_cast<std::int32_t>(account));
+    return reply;
+  }
+
+  Bytes Heartbeat(std::int64_t account, const std::string& password, const char* counter = "0",
+                  int points = 0) {
+    RecordBuilder beat(11);
+    beat.AddNumber(51, account).Add(52, password).Add(55, "1").Add(66, counter).Add(67, "0");
+    beat.Add(90, "1002");
+    if (points != 0) beat.AddNumber(80, points);
+    return ToMain(beat.Take());
+  }
+
+  // The first push with `code` (removed from the log), waiting up to timeout.
+  std::optional<Push> WaitPush(std::int32_t code,
+                               std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    std::unique_lock lock(lock_);
+    std::optional<Push> found;
+    arrived_.wait_for(lock, timeout, [&] {
+      for (auto it = pushes_.begin(); it != pushes_.end(); ++it) {
+        if (it->record.Code() == code) {
+          found = std::move(*it);
+          pushes_.erase(it);
+          return true;
+        }
+      }
+      return false;
+    });
+    return found;
+  }
+
+  std::size_t PushCount() {
+    std::lock_guard lock(lock_);
+    return pushes_.size();
+  }
+
+ private:
+  const ServerProcess& server_;
+  const bool confirm_;
+  net::TXTcpUDP transport_;
+  std::mutex lock_;
+  std::condition_variable arrived_;
+  std::vector<Push> pushes_;
+};
+
+// Field lookups on a reply record (status bytes first).
+inline Bytes ReplyField(const Bytes& reply, std::int32_t tag) {
+  return net::TSocketTransmitParams({}, reply).Text(tag);
+}
+
+inline bool HasField(const Bytes& reply, std::int32_t tag) {
+  return net::TSocketTransmitParams({}, reply).Has(tag);
+}
+
+inline std::int32_t Status(const Bytes& reply) {
+  return reply.size() >= 4 ? net::BytesToInt4(reply) : 0;
+}
+
+}  // namespace corvane::testing
