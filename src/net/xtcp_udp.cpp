@@ -16,9 +16,11 @@
 namespace corvane::net {
 namespace {
 
-// A waiting request first waits 250 ms, then polls every 300 ms (timeout div 250)
-// - 1 times; the reply table wakes it as soon as the reply lands, but the overall
-// deadline stays 250 + (n - 1) * 300 ms (4750 ms for the default 4000).
+// The wait window of a request keeps the old rhythm of a first 250 ms wait and
+// then (timeout div 250) - 1 polls 300 ms apart, so callers' retry timing is
+// unchanged; the reply table wakes the caller as soon as the reply lands. Below
+// 500 ms only the first 250 ms remain, and a reply that lands within them is
+// taken rather than ignored.
 constexpr int kFirstWaitMs = 250;
 constexpr int kPollEveryMs = 300;
 constexpr int kPollUnitMs = 250;

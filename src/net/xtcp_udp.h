@@ -110,10 +110,13 @@ class TXTcpUDP {
   // Sends bytes as one datagram, unchanged.
   void SendRaw(std::string_view host, int port, std::string_view bytes);
 
-  // Registers a waiting dialog under alsh (a new serial when empty) and sends
-  // payload. With wait, blocks until the reply arrives or the time-out passes
-  // (timeout_ms 0: WaitReplyTimer) and returns the reply payload, or empty text
-  // on time-out or an empty reply. Without wait returns empty at once.
+  // Registers a waiting dialog under alsh (8 bytes; a new serial when empty) and
+  // sends payload. With wait, blocks until the reply arrives or the wait window
+  // closes and returns the reply payload, or empty text on time-out or an empty
+  // reply. The window for a time-out T (0: WaitReplyTimer) is 250 ms plus
+  // (T div 250 - 1) x 300 ms: 4750 ms for 4000; below 500 ms it is 250 ms. The
+  // caller wakes as soon as the reply lands. Without wait returns empty at once
+  // (a reply then only reaches OnExecAStrCMD).
   Bytes Request(std::string_view host, int port, int timeout_ms, bool encipher,
                 std::string_view alsh, bool wait, std::string_view payload);
   // Up to kRetries waiting Requests under one serial until a non-empty reply.

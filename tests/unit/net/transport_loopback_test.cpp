@@ -351,6 +351,9 @@ TEST(TransportLoopbackTest, RequestsBetweenTwoTransportsPlainEncipheredAndSplit)
       ++count;
     }
   }
+  // A time-out below 500 ms waits only 250 ms, but a prompt reply is still taken.
+  EXPECT_EQ(client.Request(kLoopback, server.Port(), 200, false, "", true, "quick"), "re:quick");
+  ++count;
   ASSERT_TRUE(server_log.WaitFor(count));
   for (const auto& event : server_log.Events()) {
     EXPECT_EQ(event.alsh.substr(0, 4), Le32(10001));
