@@ -78,8 +78,10 @@ std::vector<std::string> DecodeNames(Ini::TNamesDepend names, bool skip_empty) {
   decoded.reserve(names.size());
   for (const Ini::Entry& entry : names) {
     if (skip_empty && *entry.pItem == 0) continue;
-    // A name that is not valid GBK cannot be asked for through the UTF-8 API.
-    if (auto name = TryGbkToUtf8(entry.pItem)) decoded.push_back(std::move(*name));
+    // Only names the UTF-8 API can ask for again: valid GBK that encodes back to
+    // the same bytes (not so the euro byte 0x80 or an old four-byte code).
+    auto name = TryGbkToUtf8(entry.pItem);
+    if (name && TryUtf8ToGbk(*name) == std::string_view(entry.pItem)) decoded.push_back(std::move(*name));
   }
   return decoded;
 }

@@ -3,7 +3,9 @@
 // GBK, the API speaks UTF-8. A missing, unreadable or damaged file reads as empty
 // (every lookup gives the caller's default); it never throws on read. A value
 // whose bytes are not valid GBK reads as absent. Section and key names compare
-// without regard to the case of ASCII letters; lists keep the file's order.
+// without regard to the case of ASCII letters; lists keep the file's order and
+// leave out names that could not be asked for again (not valid GBK, or bytes
+// that GB18030 writes differently, such as Windows' euro byte 0x80).
 // Lines may end in "\r\n" or "\n"; saved files use "\n" and "key=value". A file
 // starting with a UTF-8 byte-order mark is read as UTF-8 and saved as GBK.
 // One object is used by one thread at a time.

@@ -87,6 +87,16 @@ TEST_F(IniFileTest, CaseFoldingLeavesTheSecondByteOfGbkAlone) {
   EXPECT_EQ(ini.Keys("s").size(), 2u);
 }
 
+TEST_F(IniFileTest, NamesThatCannotBeAskedForAgainAreNotListedButKept) {
+  // Windows' euro byte and an old four-byte code decode, but encode differently.
+  WriteFileBytes(File(), "[Euro\x80]\nk=1\n\n[\x95\x32\x90\x31]\nk=2\n\n[Ok]\nPrice=5\x80\n");
+  const IniFile ini(File());
+  EXPECT_EQ(ini.Sections(), std::vector<std::string>{"Ok"});
+  EXPECT_EQ(ini.ReadString("Ok", "Price"), "5€");
+  ASSERT_TRUE(ini.Save());
+  EXPECT_EQ(ReadFileBytes(File()), "[Euro\x80]\nk=1\n\n\n[\x95\x32\x90\x31]\nk=2\n\n\n[Ok]\nPrice=5\x80\n");
+}
+
 TEST_F(IniFileTest, FileWithUtf8ByteOrderMarkIsReadAsUtf8) {
   WriteFileBytes(File(), "\xEF\xBB\xBF[中文]\nName=歌曲\n");
   IniFile ini(File());
