@@ -47,6 +47,11 @@ fs::path DefaultDownloadFolder() {
   return direct.empty() ? HomeFolder() / "Corvane" : fs::path(direct);
 }
 
+fs::path AutostartFolder() {
+  std::string xdg = Env("XDG_CONFIG_HOME");
+  return (xdg.empty() ? HomeFolder() / ".config" : fs::path(xdg)) / "autostart";
+}
+
 fs::path ExecutableFolder() {
   std::error_code error;
   fs::path exe = fs::read_symlink("/proc/self/exe", error);

@@ -22,6 +22,8 @@ std::filesystem::path DefaultDownloadFolder();
 std::filesystem::path ResourceFolder();
 // Lock files: $CORVANE_RUNTIME_DIR, else $XDG_RUNTIME_DIR, else /tmp/corvane-<uid>.
 std::filesystem::path RuntimeFolder();
+// Desktop autostart entries: $XDG_CONFIG_HOME/autostart, else ~/.config/autostart.
+std::filesystem::path AutostartFolder();
 // Folder of the running executable.
 std::filesystem::path ExecutableFolder();
 // Program folder + the account with the nine characters \ / : * ? " < > | removed.
