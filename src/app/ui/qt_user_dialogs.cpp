@@ -1,0 +1,21 @@
+#include "app/ui/qt_user_dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace corvane::app::ui {
+
+void QtUserDialogs::ShowMessage(QWidget* parent, const QString& text, const QString& title,
+                                MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::kInformation: QMessageBox::information(parent, title, text); break;
+    case MessageIcon::kWarning: QMessageBox::warning(parent, title, text); break;
+    case MessageIcon::kError: QMessageBox::critical(parent, title, text); break;
+  }
+}
+
+QString QtUserDialogs::ChooseFolder(QWidget* parent, const QString& title, const QString& start) {
+  return QFileDialog::getExistingDirectory(parent, title, start);
+}
+
+}  // namespace corvane::app::ui

@@ -1,0 +1,15 @@
+#pragma once
+// The desktop's own message boxes and folder picker.
+
+#include "app/ui/user_dialogs.h"
+
+namespace corvane::app::ui {
+
+class QtUserDialogs final : public UserDialogs {
+ public:
+  void ShowMessage(QWidget* parent, const QString& text, const QString& title,
+                   MessageIcon icon) override;
+  QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) override;
+};
+
+}  // namespace corvane::app::ui

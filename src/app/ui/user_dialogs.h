@@ -1,0 +1,23 @@
+#pragma once
+// Message boxes and the folder picker behind one seam, so a window's handlers can
+// be driven by tests without a blocking modal loop. UI thread only.
+
+#include <QString>
+
+class QWidget;
+
+namespace corvane::app::ui {
+
+enum class MessageIcon { kInformation, kWarning, kError };
+
+class UserDialogs {
+ public:
+  virtual ~UserDialogs() = default;
+  // A message box with one OK button; returns once it is closed.
+  virtual void ShowMessage(QWidget* parent, const QString& text, const QString& title,
+                           MessageIcon icon) = 0;
+  // The folder picker starting at `start`; empty when cancelled.
+  virtual QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) = 0;
+};
+
+}  // namespace corvane::app::ui
