@@ -1,0 +1,313 @@
+// Load driver for corvane-server: creates N accounts directly in a fresh store,
+// starts the real server on loopback, logs every account in from its own UDP
+// socket, then sends a steady open-loop mix of heartbeats and relays at a
+// target rate for a fixed time (relayed records are pushed to their addressees,
+// which confirm them). Reports requests per second answered, p50/p99 latency
+// of request to reply, losses, and the server's peak memory (VmHWM).
+//
+//   load_server [--clients N] [--rate R] [--seconds S] [--relay-percent P]
+//               [--workers W] [--server PATH]
+#include <fcntl.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "integration/server_process.h"
+#include "net/cipher_keys.h"
+#include "net/command_record.h"
+#include "net/dialog_datagram.h"
+#include "net/string_ciphers.h"
+#include "password_hasher.h"
+#include "sqlite_server_store.h"
+
+namespace {
+
+using namespace corvane;
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+  int clients = 10000;
+  double rate = 20000;
+  double seconds = 20;
+  int relay_percent = 20;
+  int workers = 8;
+  std::string server = CORVANE_SERVER_BINARY;
+};
+
+struct Client {
+  int fd = -1;
+  std::int64_t account = 0;
+  bool online = false;
+};
+
+// Send times of requests still waiting, by the serial's counter.
+constexpr std::uint32_t kSlots = 1 << 20;
+
+class Driver {
+ public:
+  Driver(const Options& options, int main_port, int message_port)
+      : options_(options), main_port_(main_port), message_port_(message_port),
+        sent_at_(kSlots, Clock::time_point{}), key_(net::DatagramKey()) {}
+
+  bool OpenSockets() {
+    epoll_ = epoll_create1(EPOLL_CLOEXEC);
+    clients_.resize(static_cast<std::size_t>(options_.clients));
+    for (std::size_t i = 0; i < clients_.size(); ++i) {
+      Client& c = clients_[i];
+      c.account = 10000 + static_cast<std::int64_t>(i);
+      c.fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      sockaddr_in local{};
+      local.sin_family = AF_INET;
+      local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (c.fd < 0 || bind(c.fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
+        std::perror("socket");
+        return false;
+      }
+      epoll_event event{};
+      event.events = EPOLLIN;
+      event.data.u64 = i;
+      epoll_ctl(epoll_, EPOLL_CTL_ADD, c.fd, &event);
+    }
+    return true;
+  }
+
+  // Logs every client in, paced; returns how many succeeded.
+  int LoginAll() {
+    const std::string key = net::CommandKey();
+    std::size_t next = 0;
+    const auto start = Clock::now();
+    const double login_rate = 5000;
+    while (Clock::now() - start < std::chrono::seconds(60)) {
+      const double due = std::chrono::duration<double>(Clock::now() - start).count() * login_rate;
+      while (next < clients_.size() && static_cast<double>(next) < due) {
+        Client& c = clients_[next++];
+        const net::Bytes login = net::RecordBuilder(1)
+                                     .Add(51, net::HexEncipher(std::to_string(c.account), key))
+                                     .Add(52, net::HexEncipher("pw", key))
+                                     .Add(53, "127.0.0.1").Add(125, "0").Add(54, "9000")
+                                     .Add(55, "1").Add(194, "0").Add(90, "1002").Take();
+        Send(c, main_port_, login, true, false);
+      }
+      Poll(1);
+      if (next == clients_.size() && logged_in_ + login_failed_ >= clients_.size()) break;
+      if (next == clients_.size() && Clock::now() - start > std::chrono::seconds(20)) break;
+    }
+    return static_cast<int>(logged_in_);
+  }
+
+  void Steady() {
+    std::mt19937 random(1);
+    std::uniform_int_distribution<std::size_t> pick(0, clients_.size() - 1);
+    std::uniform_int_distribution<int> percent(0, 99);
+    replies_ = 0;
+    latencies_.clear();
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::duration<double>(options_.seconds);
+    std::uint64_t issued = 0;
+    while (Clock::now() < end) {
+      const double due = std::chrono::duration<double>(Clock::now() - start).count() * options_.rate;
+      for (int burst = 0; static_cast<double>(issued) < due && burst < 256; ++burst, ++issued) {
+        Client& c = clients_[pick(random)];
+        if (!c.online) continue;
+        if (percent(random) < options_.relay_percent) {
+          const Client& to = clients_[pick(random)];
+          const net::Bytes chat =
+              net::RecordBuilder(22).AddNumber(60, c.account).Add(89, "load").Take();
+          Send(c, message_port_,
+               net::RecordBuilder(20).AddNumber(82, c.account).AddNumber(83, to.account)
+                   .Add(84, chat).Take(),
+               false, true);
+        } else {
+          Send(c, main_port_,
+               net::RecordBuilder(11).AddNumber(51, c.account).Add(52, "pw").Add(55, "1")
+                   .Add(66, "1").Add(67, "0").Add(90, "1002").Take(),
+               false, true);
+        }
+      }
+      // Sleep in epoll while nothing is due, so the driver leaves the CPU to the server.
+      const double now_due =
+          std::chrono::duration<double>(Clock::now() - start).count() * options_.rate;
+      Poll(static_cast<double>(issued) + 1 < now_due ? 0 : 1);
+    }
+    const auto drain = Clock::now() + std::chrono::milliseconds(500);
+    while (Clock::now() < drain) Poll(5);
+    elapsed_ = std::chrono::duration<double>(end - start).count();
+  }
+
+  void Report(pid_t server_pid) {
+    std::sort(latencies_.begin(), latencies_.end());
+    auto quantile = [&](double q) {
+      if (latencies_.empty()) return 0.0;
+      return latencies_[static_cast<std::size_t>(q * static_cast<double>(latencies_.size() - 1))];
+    };
+    std::string hwm = "?";
+    std::ifstream status("/proc/" + std::to_string(server_pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.starts_with("VmHWM:")) hwm = line.substr(6);
+    std::printf("clients online     %zu of %zu\n", logged_in_, clients_.size());
+    std::printf("requests sent      %llu in %.1f s (target %.0f/s)\n",
+                static_cast<unsigned long long>(requests_steady_), elapsed_, options_.rate);
+    std::printf("replies            %llu = %.0f/s\n", static_cast<unsigned long long>(replies_),
+                static_cast<double>(replies_) / elapsed_);
+    std::printf("unanswered         %llu (%.2f%%)\n",
+                static_cast<unsigned long long>(requests_steady_ - std::min(requests_steady_, replies_)),
+                requests_steady_ ? 100.0 * static_cast<double>(requests_steady_ - std::min(requests_steady_, replies_)) /
+                                       static_cast<double>(requests_steady_)
+                                 : 0.0);
+    std::printf("relays pushed      %llu confirmed by addressees\n",
+                static_cast<unsigned long long>(pushes_));
+    std::printf("latency p50        %.2f ms\n", quantile(0.50));
+    std::printf("latency p99        %.2f ms\n", quantile(0.99));
+    std::printf("server peak RSS   %s\n", hwm.c_str());
+  }
+
+ private:
+  void Send(Client& c, int port, const net::Bytes& record, bool encipher, bool measured) {
+    const std::uint32_t counter = next_counter_++;
+    const net::Bytes alsh = net::IntToBytes4(static_cast<std::int32_t>(c.account)) +
+                            net::IntToBytes4(static_cast<std::int32_t>(counter));
+    sent_at_[counter % kSlots] = Clock::now();
+    if (measured) ++requests_steady_;
+    for (const net::Bytes& datagram : net::DialogDatagrams(record, alsh, encipher, key_))
+      SendRaw(c.fd, port, datagram);
+  }
+
+  static void SendRaw(int fd, int port, const net::Bytes& datagram) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+  }
+
+  void Poll(int timeout_ms) {
+    epoll_event events[256];
+    const int ready = epoll_wait(epoll_, events, 256, timeout_ms);
+    char buffer[65536];
+    for (int i = 0; i < ready; ++i) {
+      Client& c = clients_[events[i].data.u64];
+      for (;;) {
+        sockaddr_in from{};
+        socklen_t from_size = sizeof(from);
+        const ssize_t got = recvfrom(c.fd, buffer, sizeof(buffer), 0,
+                                     reinterpret_cast<sockaddr*>(&from), &from_size);
+        if (got <= 0) break;
+        const auto message =
+            net::ReadDialogDatagram(std::string_view(buffer, static_cast<std::size_t>(got)), key_);
+        if (!message || message->payload.size() < 4) continue;
+        const std::int32_t code = net::BytesToInt4(message->payload);
+        if (code == net::kReplyOk || code == net::kReplyFail) {
+          if (net::BytesToInt4(message->alsh) != c.account) continue;
+          const auto counter = static_cast<std::uint32_t>(net::BytesToInt4(message->alsh.substr(4)));
+          const auto latency = std::chrono::duration<double, std::milli>(
+                                   Clock::now() - sent_at_[counter % kSlots]).count();
+          if (!c.online && code == net::kReplyOk && message->payload.size() > 8) {
+            c.online = true;
+            ++logged_in_;
+          } else if (!c.online) {
+            ++login_failed_;
+          } else {
+            ++replies_;
+            latencies_.push_back(latency);
+          }
+        } else {
+          // A push (a relayed record): confirm it under its serial.
+          ++pushes_;
+          for (const net::Bytes& datagram : net::DialogDatagrams(
+                   net::RecordBuilder(net::kReplyOk).Take(), message->alsh, false, key_))
+            SendRaw(c.fd, ntohs(from.sin_port), datagram);
+        }
+      }
+    }
+  }
+
+  const Options options_;
+  const int main_port_;
+  const int message_port_;
+  std::vector<Clock::time_point> sent_at_;
+  const std::string key_;
+  int epoll_ = -1;
+  std::vector<Client> clients_;
+  std::uint32_t next_counter_ = 0;
+  std::size_t logged_in_ = 0;
+  std::size_t login_failed_ = 0;
+  std::uint64_t replies_ = 0;
+  std::uint64_t pushes_ = 0;
+  std::uint64_t requests_steady_ = 0;
+  double elapsed_ = 1;
+  std::vector<double> latencies_;
+};
+
+Options Parse(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string word = argv[i];
+    const char* value = argv[i + 1];
+    if (word == "--clients") options.clients = std::atoi(value);
+    else if (word == "--rate") options.rate = std::atof(value);
+    else if (word == "--seconds") options.seconds = std::atof(value);
+    else if (word == "--relay-percent") options.relay_percent = std::atoi(value);
+    else if (word == "--workers") options.workers = std::atoi(value);
+    else if (word == "--server") options.server = value;
+    else {
+      std::fprintf(stderr, "load_server: unknown option %s\n", word.c_str());
+      std::exit(2);
+    }
+  }
+  options.clients = std::clamp(options.clients, 1, 60000);
+  options.seconds = std::clamp(options.seconds, 1.0, 300.0);
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = Parse(argc, argv);
+  rlimit files{};
+  getrlimit(RLIMIT_NOFILE, &files);
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);
+
+  corvane::testing::ServerProcess server(
+      {"--rate", "100000", "--burst", "100000", "--workers", std::to_string(options.workers)},
+      options.server);
+  {
+    const auto start = Clock::now();
+    server::SqliteServerStore store(server.DataDir() / "corvane-server.db");
+    const server::PasswordHasher hasher(server::PwhashCost{1, 8192});
+    for (int i = 0; i < options.clients; ++i) {
+      server::NewAccount account;
+      account.password_hash = hasher.Hash("pw");
+      account.profile.nick = "load";
+      store.Register(account);
+    }
+    std::printf("accounts created   %d in %.1f s\n", options.clients,
+                std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  if (!server.Start()) {
+    std::fprintf(stderr, "load_server: the server did not start\n");
+    return 3;
+  }
+  Driver driver(options, server.MainPort(), server.MessagePort());
+  if (!driver.OpenSockets()) return 3;
+  const auto login_start = Clock::now();
+  const int online = driver.LoginAll();
+  std::printf("logins             %d in %.1f s\n", online,
+              std::chrono::duration<double>(Clock::now() - login_start).count());
+  driver.Steady();
+  driver.Report(server.Pid());
+  server.Stop(SIGTERM);
+  return 0;
+}
