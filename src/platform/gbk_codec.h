@@ -14,9 +14,12 @@ class CodecError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// UTF-8 -> GB18030 bytes. Throws CodecError naming the byte offset of invalid UTF-8.
+// UTF-8 -> GB18030 bytes. Throws CodecError naming the byte offset of invalid UTF-8
+// or of one of the six private-use code points without a code (U+E816, E817,
+// E818, E831, E83B, E855); every other Unicode text converts and comes back.
 std::string Utf8ToGbk(std::string_view utf8);
-// GBK/GB18030 bytes -> UTF-8. Throws CodecError naming the offset of an invalid sequence.
+// GBK/GB18030 bytes -> UTF-8. Throws CodecError naming the offset of an invalid
+// sequence. Windows' euro byte 0x80 reads as the euro sign.
 std::string GbkToUtf8(std::string_view gbk);
 
 // Non-throwing forms: nullopt on invalid input.
