@@ -6,7 +6,7 @@
 // of request to reply, losses, and the server's peak memory (VmHWM).
 //
 //   load_server [--clients N] [--rate R] [--seconds S] [--relay-percent P]
-//               [--workers W] [--server PATH]
+//               [--login-rate L] [--workers W] [--server PATH]
 #include <fcntl.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
@@ -41,6 +41,7 @@ struct Options {
   int clients = 10000;
   double rate = 20000;
   double seconds = 20;
+  double login_rate = 2000;
   int relay_percent = 20;
   int workers = 8;
   std::string server = CORVANE_SERVER_BINARY;
@@ -50,6 +51,7 @@ struct Client {
   int fd = -1;
   std::int64_t account = 0;
   bool online = false;
+  bool refused = false;  // the login got 145
 };
 
 // Send times of requests still waiting, by the serial's counter.
@@ -83,16 +85,29 @@ class Driver {
     return true;
   }
 
-  // Logs every client in, paced; returns how many succeeded.
-  int LoginAll() {
+  // Logs every client in, paced at login_rate, resending a login that got no
+  // answer after a second (up to four tries, like the client); returns how
+  // many succeeded.
+  int LoginAll(double login_rate) {
+    constexpr int kTries = 4;
     const std::string key = net::CommandKey();
-    std::size_t next = 0;
+    std::vector<int> tries(clients_.size(), 0);
+    std::vector<Clock::time_point> last(clients_.size());
     const auto start = Clock::now();
-    const double login_rate = 5000;
-    while (Clock::now() - start < std::chrono::seconds(60)) {
+    std::size_t sent = 0;
+    while (Clock::now() - start < std::chrono::seconds(120)) {
       const double due = std::chrono::duration<double>(Clock::now() - start).count() * login_rate;
-      while (next < clients_.size() && static_cast<double>(next) < due) {
-        Client& c = clients_[next++];
+      bool waiting = false;
+      for (std::size_t i = 0; i < clients_.size(); ++i) {
+        Client& c = clients_[i];
+        if (c.online || c.refused || tries[i] >= kTries) continue;
+        waiting = waiting || tries[i] > 0;
+        if (tries[i] > 0 && Clock::now() - last[i] < std::chrono::seconds(1)) continue;
+        if (tries[i] == 0 && static_cast<double>(sent) >= due) continue;
+        if (tries[i] == 0) ++sent;
+        waiting = true;
+        ++tries[i];
+        last[i] = Clock::now();
         const net::Bytes login = net::RecordBuilder(1)
                                      .Add(51, net::HexEncipher(std::to_string(c.account), key))
                                      .Add(52, net::HexEncipher("pw", key))
@@ -101,8 +116,7 @@ class Driver {
         Send(c, main_port_, login, true, false);
       }
       Poll(1);
-      if (next == clients_.size() && logged_in_ + login_failed_ >= clients_.size()) break;
-      if (next == clients_.size() && Clock::now() - start > std::chrono::seconds(20)) break;
+      if (!waiting && sent == clients_.size()) break;
     }
     return static_cast<int>(logged_in_);
   }
@@ -217,7 +231,7 @@ class Driver {
             c.online = true;
             ++logged_in_;
           } else if (!c.online) {
-            ++login_failed_;
+            c.refused = true;
           } else {
             ++replies_;
             latencies_.push_back(latency);
@@ -242,7 +256,6 @@ class Driver {
   std::vector<Client> clients_;
   std::uint32_t next_counter_ = 0;
   std::size_t logged_in_ = 0;
-  std::size_t login_failed_ = 0;
   std::uint64_t replies_ = 0;
   std::uint64_t pushes_ = 0;
   std::uint64_t requests_steady_ = 0;
@@ -258,6 +271,7 @@ Options Parse(int argc, char** argv) {
     if (word == "--clients") options.clients = std::atoi(value);
     else if (word == "--rate") options.rate = std::atof(value);
     else if (word == "--seconds") options.seconds = std::atof(value);
+    else if (word == "--login-rate") options.login_rate = std::atof(value);
     else if (word == "--relay-percent") options.relay_percent = std::atoi(value);
     else if (word == "--workers") options.workers = std::atoi(value);
     else if (word == "--server") options.server = value;
@@ -303,7 +317,7 @@ int main(int argc, char** argv) {
   Driver driver(options, server.MainPort(), server.MessagePort());
   if (!driver.OpenSockets()) return 3;
   const auto login_start = Clock::now();
-  const int online = driver.LoginAll();
+  const int online = driver.LoginAll(options.login_rate);
   std::printf("logins             %d in %.1f s\n", online,
               std::chrono::duration<double>(Clock::now() - login_start).count());
   driver.Steady();
