@@ -44,7 +44,6 @@ TFormCorvaneMsg::TFormCorvaneMsg()
       slide_(new QPropertyAnimation(this, "pos", this)) {
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   setAttribute(Qt::WA_DeleteOnClose);
-  setAttribute(Qt::WA_ShowWithoutActivating);
   setFixedSize(kWidth, kHeight);
 
   const QImage background = ResourceImage(QString::fromLatin1(kNoticeBackgroundFile));
@@ -95,6 +94,7 @@ void TFormCorvaneMsg::SlideIn() {
   slide_->setEndValue(rest);
   move(slide_->startValue().toPoint());
   show();
+  activateWindow();  // it comes up active, as the pop-ups of this program do
   slide_->start();
 }
 

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QThread>
@@ -120,6 +122,26 @@ TEST_F(OptionsFormTest, PagesAndCaptions) {
   EXPECT_EQ(Check(&form, "autoCheckFiles")->text(), QStringLiteral("允许登录十分后验证文件列表(共享数大会较慢)"));
   EXPECT_EQ(Find<QLineEdit>(&form, "password")->echoMode(), QLineEdit::Password);
   EXPECT_TRUE(Find<QLineEdit>(&form, "server")->isHidden());
+}
+
+TEST_F(OptionsFormTest, ClickingACaptionTogglesItsBox) {
+  TOptionsForm form(options, "", hooks, dialogs);
+  form.LoadSettings();
+  form.SelectPage(TOptionsForm::kCustomisePage);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QCheckBox* box = Check(&form, "playSound");
+  ASSERT_TRUE(box->isChecked());
+  QStyleOptionButton option;
+  option.initFrom(box);
+  option.text = box->text();
+  // The middle of the caption text, which lies right of the indicator.
+  const QPoint on_caption = box->style()->subElementRect(QStyle::SE_CheckBoxFocusRect, &option, box).center();
+  ASSERT_FALSE(box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).contains(on_caption));
+  QTest::mouseClick(box, Qt::LeftButton, {}, on_caption);
+  EXPECT_FALSE(box->isChecked());
+  QTest::mouseClick(box, Qt::LeftButton, {}, on_caption);
+  EXPECT_TRUE(box->isChecked());
 }
 
 TEST_F(OptionsFormTest, LoadSettingsCopiesTheStoredValues) {
