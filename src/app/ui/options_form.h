@@ -4,7 +4,6 @@
 // LoadSettings and takes them back with TakeSettings after "确定" (ShowOptions
 // does both). The two "应用" buttons and the autorun box act at once. UI thread.
 
-#include <QPointer>
 #include <map>
 #include <string>
 
