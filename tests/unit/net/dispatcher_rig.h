@@ -29,10 +29,13 @@
 #include "net/client_command_handlers.h"
 #include "net/command_record.h"
 #include "net/xtcp_udp.h"
+#include "support_dispatcher_trail.h"
 #include "support_temp_dir.h"
 #include "transport_loopback.h"
 
 namespace corvane::net::testing {
+
+using ::corvane::testing::Trail;
 
 inline constexpr const char* kOwnAccount = "10001";
 inline constexpr std::int32_t kFakePrefix = 20002;  // never a client's random prefix
@@ -140,23 +143,6 @@ class FakeParty {
   Responder responder_;
 };
 
-// Everything the handlers reported, as texts, in order.
-class Trail {
- public:
-  void Add(std::string entry) {
-    std::lock_guard guard(lock_);
-    entries_.push_back(std::move(entry));
-  }
-  std::vector<std::string> Entries() const {
-    std::lock_guard guard(lock_);
-    return entries_;
-  }
-
- private:
-  mutable std::mutex lock_;
-  std::vector<std::string> entries_;
-};
-
 struct RigOptions {
   int workers = 1;
   // Accounts whose address the contact list holds (any IP), for the peer checks.
@@ -184,7 +170,8 @@ class DispatcherRig {
     config.wait_reply_ms = kRigWaitReplyMs;
     dm_ = std::make_unique<TClientCommandDM>(config);
     handlers_ = std::make_unique<ClientCommandHandlers>(
-        *dm_, Events(), Hooks(),
+        *dm_, ::corvane::testing::RecordingEvents(trail_),
+        ::corvane::testing::RecordingHooks(trail_, options_.known_peers),
         CommandHandlerFolders{temp_ / "system", temp_ / "machine"});
     dm_->Open();
   }
@@ -255,47 +242,6 @@ class DispatcherRig {
   }
 
  private:
-  DispatcherEvents Events() {
-    DispatcherEvents events;
-    events.duplicate_login = [this] { trail_.Add("duplicate_login"); };
-    events.maintenance = [this] { trail_.Add("maintenance"); };
-    events.system_message = [this] { trail_.Add("system_message"); };
-    events.share_file = [this](const std::string& name, const std::string& subfolder) {
-      trail_.Add("share_file " + name + "|" + subfolder);
-    };
-    events.banned = [this] { trail_.Add("banned"); };
-    events.file_offer = [this](const FileOffer& offer) {
-      trail_.Add("file_offer " + offer.account + "|" + offer.sender_path + "|" + offer.file_id +
-                 "|" + std::to_string(offer.size) + "|" + offer.sender.peer_ip);
-    };
-    events.nat_type_changed = [this](int type) { trail_.Add("nat_type " + std::to_string(type)); };
-    events.open_text = [this](const std::string& text) { trail_.Add("open_text " + text); };
-    return events;
-  }
-
-  DispatcherHooks Hooks() {
-    DispatcherHooks hooks;
-    hooks.mark_reachable = [this](const std::string& account, const std::string& ip, int port) {
-      trail_.Add("mark_reachable " + account + "@" + ip + ":" + std::to_string(port));
-    };
-    hooks.note_traversal_address = [this](const std::string& account, const std::string& ip,
-                                          int port) {
-      trail_.Add("note_traversal " + account + "@" + ip + ":" + std::to_string(port));
-    };
-    hooks.serve_connect_request = [this](const ConnectRequest& r) {
-      trail_.Add("serve_connect " + r.requester_account + "|" + r.requester_ip + ":" +
-                 std::to_string(r.requester_port) + "|" + std::to_string(r.requester_type) + "|" +
-                 r.file_id + "|" + r.holder_path);
-    };
-    hooks.apply_nat_type = [this](int type) { trail_.Add("apply_nat_type " + std::to_string(type)); };
-    hooks.is_known_peer_address = [this](const std::string& account, const std::string&) {
-      for (const std::string& known : options_.known_peers)
-        if (known == account) return true;
-      return false;
-    };
-    return hooks;
-  }
-
   RigOptions options_;
   ::corvane::testing::TempDir temp_;
   Trail trail_;
