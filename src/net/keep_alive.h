@@ -1,0 +1,25 @@
+#pragma once
+// The address-translation keep-alive (TKeepAllUserNATThd): command 15 with 76
+// own account and 79 "1" (login mode) or "0" (periodic), plus 194 "1" once
+// when LoginState's type-check mark is set (the mark is cleared). Login mode
+// goes to the message server with retries and waits; periodic mode is sent
+// without waiting. Before sending, the contact list's PunchAll runs (a hook).
+// Blocking in login mode: up to about 19 s.
+
+#include <cstdint>
+
+#include "net/client_command_dm.h"
+#include "net/login_state.h"
+
+namespace corvane::net {
+
+inline constexpr std::int32_t kKeepAliveCode = 15;
+
+enum class KeepAliveMode { kLogin, kPeriodic };
+
+// The record; takes the type-check mark.
+Bytes BuildKeepAliveCommand(const std::string& own_account, KeepAliveMode mode, LoginState& state);
+// Sends it (see above); in login mode the reply, else empty.
+Bytes SendKeepAlive(TClientCommandDM& dm, LoginState& state, KeepAliveMode mode);
+
+}  // namespace corvane::net
