@@ -3,8 +3,8 @@
 // texts in order, for tests that check what a command caused.
 
 #include <algorithm>
-#include <condition_variable>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -77,7 +77,9 @@ inline net::DispatcherHooks RecordingHooks(Trail& trail, std::vector<std::string
               std::to_string(r.requester_port) + "|" + std::to_string(r.requester_type) + "|" +
               r.file_id + "|" + r.holder_path);
   };
-  hooks.apply_nat_type = [&trail](int type) { trail.Add("apply_nat_type " + std::to_string(type)); };
+  hooks.apply_nat_type = [&trail](int type) {
+    trail.Add("apply_nat_type " + std::to_string(type));
+  };
   hooks.is_known_peer_address = [known = std::move(known_peers)](const std::string& account,
                                                                  const std::string&) {
     return std::find(known.begin(), known.end(), account) != known.end();

@@ -55,8 +55,8 @@ class TClientCommandDM {
   // A peer transfer message (codes 28, 35, 36, 37); the hook answers by setting
   // auto_reply and return_text, like a transport event.
   using TransferMessageHook =
-      std::function<void(const Bytes& alsh, const Bytes& msg, Bytes& return_text,
-                         bool& auto_reply, const TMySocketHandle& sender)>;
+      std::function<void(const Bytes& alsh, const Bytes& msg, Bytes& return_text, bool& auto_reply,
+                         const TMySocketHandle& sender)>;
   // A raw data datagram (kind "1"), whole.
   using TransferDataHook = std::function<void(const Bytes& data, const TMySocketHandle& sender)>;
 

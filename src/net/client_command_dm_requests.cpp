@@ -1,8 +1,8 @@
 // The request operations of TClientCommandDM: where each request goes, whether
 // it waits, and how often it is tried.
-#include "net/client_command_dm.h"
-
 #include <algorithm>
+
+#include "net/client_command_dm.h"
 
 namespace corvane::net {
 namespace {

@@ -43,7 +43,7 @@ struct DispatcherEvents {
   // 不能再使用岚川!" and ends the process.
   std::function<void()> banned;
   std::function<void(const FileOffer& offer)> file_offer;
-  std::function<void(int nat_type)> nat_type_changed;  // the status strip's label
+  std::function<void(int nat_type)> nat_type_changed;      // the status strip's label
   std::function<void(const std::string& text)> open_text;  // web address for the browser page
 };
 

@@ -9,11 +9,11 @@
 namespace corvane::net {
 
 struct PeerAddress {
-  std::string account;           // the user's account number, decimal text
-  std::string ip;                // public address as the server saw it, dotted text
-  std::uint16_t port = 0;        // public UDP port
-  bool direct = false;           // reachable straight at ip:port
-  bool is_server_record = false; // stands for the main server; ip and port unused
+  std::string account;            // the user's account number, decimal text
+  std::string ip;                 // public address as the server saw it, dotted text
+  std::uint16_t port = 0;         // public UDP port
+  bool direct = false;            // reachable straight at ip:port
+  bool is_server_record = false;  // stands for the main server; ip and port unused
 };
 
 }  // namespace corvane::net

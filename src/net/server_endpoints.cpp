@@ -1,10 +1,10 @@
 #include "net/server_endpoints.h"
 
-#include <charconv>
-
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <sys/socket.h>
+
+#include <charconv>
 
 namespace corvane::net {
 namespace {
@@ -43,9 +43,7 @@ std::string DottedAddress(const std::string& host) {
 
 }  // namespace
 
-ServerEndpoints::ServerEndpoints(std::string_view server_option) {
-  SetServerOption(server_option);
-}
+ServerEndpoints::ServerEndpoints(std::string_view server_option) { SetServerOption(server_option); }
 
 void ServerEndpoints::SetServerOption(std::string_view server_option) {
   const std::string_view option = Trimmed(server_option);

@@ -3,9 +3,8 @@
 // heartbeat's counters and queued commands, relay between two clients, and
 // server notices reaching the client's handlers (and the same notice from a
 // peer being ignored).
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -56,9 +55,9 @@ std::unique_ptr<ServerProcess> StartServer() {
   for (int attempt = 0; attempt < 20; ++attempt) {
     const int port = FreeUdpPort();
     if (port == 0 || port >= 65534) continue;
-    auto server = std::make_unique<ServerProcess>(std::vector<std::string>{
-        "--relay-wait-ms", "400", "--main-port", std::to_string(port), "--message-port",
-        std::to_string(port + 1)});
+    auto server = std::make_unique<ServerProcess>(
+        std::vector<std::string>{"--relay-wait-ms", "400", "--main-port", std::to_string(port),
+                                 "--message-port", std::to_string(port + 1)});
     if (server->Start() && server->MessagePort() == server->MainPort() + 1) return server;
   }
   return nullptr;
@@ -80,9 +79,10 @@ class Client {
         *dm_, RecordingEvents(trail_), RecordingHooks(trail_, {}),
         net::CommandHandlerFolders{SystemFolder(), temp_ / "machine"});
     dm_->RegisterHandler(22, [this](net::TSocketTransmitParams& chat) {
-      const std::string via = chat.sender.peer_ip.empty()
-                                  ? std::string("heartbeat")
-                                  : chat.sender.peer_ip + ":" + std::to_string(chat.sender.peer_port);
+      const std::string via =
+          chat.sender.peer_ip.empty()
+              ? std::string("heartbeat")
+              : chat.sender.peer_ip + ":" + std::to_string(chat.sender.peer_port);
       trail_.Add("chat " + chat.Text(89) + " via " + via);
       return true;
     });
@@ -138,7 +138,9 @@ class Client {
                             .Add(125, "0")
                             .AddNumber(54, Port())
                             .Add(55, "1")
-                            .Add(56, "123456" "0")
+                            .Add(56,
+                                 "123456"
+                                 "0")
                             .Add(194, "0")
                             .Add(90, "1002")
                             .Take();
@@ -236,12 +238,13 @@ TEST_F(DispatcherServerTest, RelayedChatIsPushedToTheOnlineAddresseesDispatcher)
   auto bob = Online("pb");
   EXPECT_EQ(alice->Dm().UserRequest(bob->Relayed(), Chat(alice->Account(), "hello"), {}, false), "")
       << "a relayed record is not waited for";
-  EXPECT_TRUE(bob->Reported().WaitFor("chat hello via 127.0.0.1:" +
-                                      std::to_string(server_->MainPort())));
+  EXPECT_TRUE(
+      bob->Reported().WaitFor("chat hello via 127.0.0.1:" + std::to_string(server_->MainPort())));
 
   // Straight to a directly reachable user, answered by its dispatcher.
   EXPECT_TRUE(alice->Dm().UserRequestOk(bob->Direct(), Chat(alice->Account(), "direct"), false));
-  EXPECT_TRUE(bob->Reported().WaitFor("chat direct via 127.0.0.1:" + std::to_string(alice->Port())));
+  EXPECT_TRUE(
+      bob->Reported().WaitFor("chat direct via 127.0.0.1:" + std::to_string(alice->Port())));
 }
 
 TEST_F(DispatcherServerTest, RelayForAnOfflineUserArrivesInOrderWithItsHeartbeat) {

@@ -52,9 +52,8 @@ TEST(DispatcherDispatchTest, HandlerResultFieldsAndFailuresMakeTheReply) {
     command.reply = MakeField(133, command.Text(91)) + MakeField(132, "2");
     return true;
   });
-  rig.Dm().RegisterHandler(61, [](TSocketTransmitParams&) -> bool {
-    throw std::runtime_error("broken handler");
-  });
+  rig.Dm().RegisterHandler(
+      61, [](TSocketTransmitParams&) -> bool { throw std::runtime_error("broken handler"); });
   rig.Dm().RegisterHandler(62, [](TSocketTransmitParams&) { return false; });
   rig.Dm().RegisterHandler(63, [](TSocketTransmitParams& command) {
     command.auto_reply = false;

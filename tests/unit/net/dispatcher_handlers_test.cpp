@@ -74,9 +74,10 @@ TEST_F(DispatcherHandlersTest, SystemMessageIsStoredAndReported) {
 }
 
 TEST_F(DispatcherHandlersTest, FileToShareIsReportedWithoutAnswer) {
-  EXPECT_EQ(rig.Exchange(rig.MainServer(),
-                         RecordBuilder(33).Add(79, "0").Add(153, "song.mp3").Add(51, "live").Take()),
-            std::nullopt);
+  EXPECT_EQ(
+      rig.Exchange(rig.MainServer(),
+                   RecordBuilder(33).Add(79, "0").Add(153, "song.mp3").Add(51, "live").Take()),
+      std::nullopt);
   EXPECT_EQ(rig.Reported().Entries(), Entries{"share_file song.mp3|live"});
 }
 
@@ -100,9 +101,9 @@ TEST_F(DispatcherHandlersTest, BanNoticeCreatesAndLiftsTheMarkerForTheOwnAccount
 
 TEST_F(DispatcherHandlersTest, BanNoticeWithAPlainOrDamagedAccountChangesNothing) {
   for (const Bytes& account : {Bytes(kOwnAccount), Bytes("ZZ"), Bytes()}) {
-    EXPECT_EQ(rig.Exchange(rig.MainServer(),
-                           RecordBuilder(38).Add(51, account).Add(79, "0").Take()),
-              kOk);
+    EXPECT_EQ(
+        rig.Exchange(rig.MainServer(), RecordBuilder(38).Add(51, account).Add(79, "0").Take()),
+        kOk);
   }
   EXPECT_FALSE(BanMarkerExists(rig.SystemFolder()));
   EXPECT_TRUE(rig.Reported().Entries().empty());
@@ -149,7 +150,8 @@ TEST_F(DispatcherHandlersTest, NatTypeNoticeStoresSavesAndReportsTheType) {
 
 TEST_F(DispatcherHandlersTest, OpenTextIsObeyedOnlyFrom127001) {
   FakeParty second_copy;  // on 127.0.0.1
-  EXPECT_EQ(rig.Exchange(second_copy, RecordBuilder(43).Add(197, "http://a.example/x").Take()), kOk);
+  EXPECT_EQ(rig.Exchange(second_copy, RecordBuilder(43).Add(197, "http://a.example/x").Take()),
+            kOk);
   EXPECT_EQ(rig.Reported().Entries(), Entries{"open_text http://a.example/x"});
 
   LoopbackSocket other_host("127.0.0.2");
@@ -226,7 +228,7 @@ TEST_F(DispatcherPeerHandlersTest, HolePunchFromAKnownFriendMarksItReachableWith
     std::string sender_type;
     bool marks;
   };
-  const Case cases[] = {{0, "3", true}, {1, "4", true}, {1, "2", false},
+  const Case cases[] = {{0, "3", true},  {1, "4", true},  {1, "2", false},
                         {2, "3", false}, {3, "4", false}, {0, "1", false}};
   for (const Case& c : cases) {
     rig.Dm().Session().SetNatType(c.own_type);

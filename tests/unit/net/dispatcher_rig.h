@@ -11,7 +11,9 @@
 // from "not yet" without sleeping.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
+#include <asio.hpp>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -20,10 +22,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <poll.h>
-
-#include <asio.hpp>
 
 #include "net/client_command_dm.h"
 #include "net/client_command_handlers.h"
