@@ -19,6 +19,7 @@
 #include "app/ui/show_options.h"
 #include "platform/autostart.h"
 #include "recording_dialogs.h"
+#include "support_reversing_cipher.h"
 #include "support_temp_dir.h"
 
 namespace corvane::app::ui {
@@ -26,18 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ReadFileBytes;
 using testing::TempDir;
-
-// Reversible and visibly not the clear text; the real one is the hex cipher.
-class ReversingCipher : public TextCipher {
- public:
-  std::string Encipher(std::string_view text) const override {
-    return text.empty() ? std::string() : "~" + std::string(text.rbegin(), text.rend());
-  }
-  std::string Decipher(std::string_view text) const override {
-    if (text.size() < 2 || text[0] != '~') return {};
-    return std::string(text.rbegin(), text.rend() - 1);
-  }
-};
+using testing::ReversingCipher;
 
 struct TransferPush {
   int channels;

@@ -6,6 +6,7 @@
 #include "app/account_history.h"
 #include "app/shared_options.h"
 #include "app/window_geometry.h"
+#include "support_reversing_cipher.h"
 #include "support_temp_dir.h"
 
 namespace corvane::app {
@@ -13,18 +14,7 @@ namespace {
 using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::WriteFileBytes;
-
-// Stands in for the hex cipher: reversible and visibly not the clear text.
-class ReversingCipher : public TextCipher {
- public:
-  std::string Encipher(std::string_view text) const override {
-    return text.empty() ? std::string() : "~" + std::string(text.rbegin(), text.rend());
-  }
-  std::string Decipher(std::string_view text) const override {
-    if (text.size() < 2 || text[0] != '~') return {};
-    return std::string(text.rbegin(), text.rend() - 1);
-  }
-};
+using testing::ReversingCipher;
 
 class GlobalOptionTest : public ::testing::Test {
  protected:
