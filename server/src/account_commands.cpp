@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <ctime>
 
-#include "domain_name.h"
 #include "local_address.h"
 #include "net/cipher_keys.h"
+#include "net/domain_name.h"
 #include "net/string_ciphers.h"
 #include "session_checks.h"
 #include "setting_keys.h"
@@ -60,7 +60,7 @@ net::Bytes AccountCommands::Register(const ServerRequest& request) {
   if (const std::string answer = c.Text(113); !answer.empty())
     fresh.answer_hash = ctx_.hasher.Hash(answer);
   const bool domain_asked = c.Has(197);
-  fresh.domain = NormalDomainName(c.Text(197));
+  fresh.domain = net::NormalDomainName(c.Text(197));
 
   const std::optional<Registration> done = ctx_.store.Register(fresh);
   if (!done) return Fail();
@@ -166,7 +166,7 @@ net::Bytes AccountCommands::Recover(const ServerRequest& request) {
 
 net::Bytes AccountCommands::Domain(const ServerRequest& request) {
   const net::TSocketTransmitParams& c = request.command;
-  const std::string name = NormalDomainName(c.Text(197));
+  const std::string name = net::NormalDomainName(c.Text(197));
   if (name.empty()) return Fail();
   if (c.Text(59) == "1")
     return ctx_.store.DomainTaken(name) ? net::RecordBuilder(net::kReplyOk).Take() : Fail();

@@ -10,6 +10,9 @@
 
 namespace corvane::net {
 
+// The text without bytes <= ' ' at either end (the window's Trim).
+std::string TrimmedText(const std::string& text);
+
 enum class FirstPageProblem {
   kNone,
   kAskDomain,  // empty name: ask whether to register one now (kAskDomain)

@@ -4,9 +4,9 @@
 
 #include <optional>
 
-#include "domain_name.h"
 #include "nat_classifier.h"
 #include "net/command_record.h"
+#include "net/domain_name.h"
 #include "password_hasher.h"
 #include "rate_limiter.h"
 #include "relay_commands.h"
@@ -133,12 +133,12 @@ TEST(ParseAccount, OnlyPlainPositiveDecimal) {
 }
 
 TEST(DomainName, Rules) {
-  EXPECT_EQ(NormalDomainName("MyMusic-1"), "mymusic-1");
-  EXPECT_EQ(NormalDomainName(std::string(20, 'a')), std::string(20, 'a'));
+  EXPECT_EQ(net::NormalDomainName("MyMusic-1"), "mymusic-1");
+  EXPECT_EQ(net::NormalDomainName(std::string(20, 'a')), std::string(20, 'a'));
   for (const std::string& bad : {std::string(), std::string(21, 'a'), std::string("a.b"),
                                 std::string("a/b"), std::string("a@b"), std::string("a*")})
-    EXPECT_EQ(NormalDomainName(bad), "") << bad;
-  EXPECT_EQ(NormalDomainName("\xc4\xe3" "Ab"), "\xc4\xe3" "ab") << "only ASCII letters change";
+    EXPECT_EQ(net::NormalDomainName(bad), "") << bad;
+  EXPECT_EQ(net::NormalDomainName("\xc4\xe3" "Ab"), "\xc4\xe3" "ab") << "only ASCII letters change";
 }
 
 TEST(PasswordHasher, HashesVerifyAndProofs) {

@@ -1,12 +1,11 @@
-#include "domain_name.h"
+#include "net/domain_name.h"
 
 #include "app/text_list.h"
 
-namespace corvane::server {
+namespace corvane::net {
 
 bool IsValidDomainName(std::string_view name) {
-  constexpr std::size_t kMaxLength = 20;
-  return !name.empty() && name.size() <= kMaxLength &&
+  return !name.empty() && name.size() <= kMaxDomainNameLength &&
          name.find_first_of("./@*") == std::string_view::npos;
 }
 
@@ -14,4 +13,4 @@ std::string NormalDomainName(std::string_view name) {
   return IsValidDomainName(name) ? app::AsciiLower(name) : std::string();
 }
 
-}  // namespace corvane::server
+}  // namespace corvane::net
