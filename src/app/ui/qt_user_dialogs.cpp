@@ -14,6 +14,10 @@ void QtUserDialogs::ShowMessage(QWidget* parent, const QString& text, const QStr
   }
 }
 
+bool QtUserDialogs::Ask(QWidget* parent, const QString& text, const QString& title) {
+  return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
 QString QtUserDialogs::ChooseFolder(QWidget* parent, const QString& title, const QString& start) {
   return QFileDialog::getExistingDirectory(parent, title, start);
 }

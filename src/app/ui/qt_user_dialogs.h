@@ -9,6 +9,7 @@ class QtUserDialogs final : public UserDialogs {
  public:
   void ShowMessage(QWidget* parent, const QString& text, const QString& title,
                    MessageIcon icon) override;
+  bool Ask(QWidget* parent, const QString& text, const QString& title) override;
   QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) override;
 };
 

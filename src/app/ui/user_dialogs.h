@@ -16,6 +16,8 @@ class UserDialogs {
   // A message box with one OK button; returns once it is closed.
   virtual void ShowMessage(QWidget* parent, const QString& text, const QString& title,
                            MessageIcon icon) = 0;
+  // A question with "是" and "否" buttons; true for "是".
+  virtual bool Ask(QWidget* parent, const QString& text, const QString& title) = 0;
   // The folder picker starting at `start`; empty when cancelled.
   virtual QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) = 0;
 };

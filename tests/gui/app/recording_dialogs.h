@@ -1,6 +1,7 @@
 #pragma once
-// Message boxes and folder picker that record what a window asked, and answer
-// the folder picker with a set folder, without any modal loop.
+// Message boxes, questions and folder picker that record what a window asked,
+// and answer questions and the folder picker with set answers, without any
+// modal loop.
 
 #include <QString>
 #include <vector>
@@ -20,6 +21,10 @@ class RecordingDialogs final : public UserDialogs {
   void ShowMessage(QWidget*, const QString& text, const QString& title, MessageIcon icon) override {
     messages.push_back({text, title, icon});
   }
+  bool Ask(QWidget*, const QString& text, const QString& title) override {
+    questions.push_back({text, title, MessageIcon::kInformation});
+    return answer_yes;
+  }
   QString ChooseFolder(QWidget*, const QString& title, const QString& start) override {
     folder_title = title;
     folder_start = start;
@@ -27,6 +32,8 @@ class RecordingDialogs final : public UserDialogs {
   }
 
   std::vector<Message> messages;
+  std::vector<Message> questions;  // what Ask was asked
+  bool answer_yes = true;          // what Ask answers
   QString folder_answer;  // what the picker "chooses"; empty is a cancel
   QString folder_title;
   QString folder_start;
