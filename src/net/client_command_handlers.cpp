@@ -65,16 +65,22 @@ ClientCommandHandlers::~ClientCommandHandlers() {
   for (const std::int32_t code : kHandledCodes) dm_.UnregisterHandler(code);
 }
 
-bool ClientCommandHandlers::BelievePeer(const TSocketTransmitParams& command,
-                                        const std::string& account) const {
-  if (CameThroughServer(command, dm_.Servers())) return true;
+bool ClientCommandHandlers::FromKnownPeer(const TSocketTransmitParams& command,
+                                          const std::string& account) const {
   return hooks_.is_known_peer_address &&
          hooks_.is_known_peer_address(account, command.sender.peer_ip);
 }
 
+bool ClientCommandHandlers::BelievePeer(const TSocketTransmitParams& command,
+                                        const std::string& account) const {
+  return CameThroughServer(command, dm_.Servers()) || FromKnownPeer(command, account);
+}
+
 // Kind "9": a friend's hole punch, never answered. Kind "8": a holder's
-// traversal notice. Both act on the datagram's source address, so they need
-// one (a copy delivered in a heartbeat has none) and a believable sender.
+// traversal notice. Both act on the datagram's source address, which must be
+// the peer's own: a copy delivered in a heartbeat has none, and one pushed by
+// the server (a relayed record) carries the server's. So they count only
+// straight from a peer the contact list knows at that address.
 // Any other kind is a probe and is answered OK.
 bool ClientCommandHandlers::OnNatMessage(TSocketTransmitParams& command) {
   const Bytes kind = command.Text(79);
@@ -82,7 +88,9 @@ bool ClientCommandHandlers::OnNatMessage(TSocketTransmitParams& command) {
   if (kind == "9") command.auto_reply = false;
 
   const std::string account = command.Text(76);
-  if (DeliveredByHeartbeat(command) || !BelievePeer(command, account)) {
+  if (DeliveredByHeartbeat(command) ||
+      dm_.Servers().IsServerAddress(command.sender.peer_ip, command.sender.peer_port) ||
+      !FromKnownPeer(command, account)) {
     command.auto_reply = false;
     return false;
   }

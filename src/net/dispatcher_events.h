@@ -58,9 +58,9 @@ struct DispatcherHooks {
   // A new own address-translation type for the transfer component and the
   // friends' reachability.
   std::function<void(int nat_type)> apply_nat_type;
-  // True when the contact list holds ip (public or local) for account. Peers'
-  // address-translation messages and connect requests that did not come
-  // through the server are believed only then. Unset: only the server is believed.
+  // True when the contact list holds ip (public or local) for account. A peer's
+  // hole punch or traversal notice counts only then; a connect request counts
+  // then or when it came through the server. Unset: no peer is known.
   std::function<bool(const std::string& account, const std::string& ip)> is_known_peer_address;
 };
 

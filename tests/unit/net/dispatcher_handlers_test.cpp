@@ -258,8 +258,11 @@ TEST_F(DispatcherPeerHandlersTest, MessagesNamingAnUnknownSenderAreDropped) {
   EXPECT_EQ(rig.Exchange(stranger,
                          RecordBuilder(18).Add(76, "30004").Add(79, "TCP").Add(142, "f").Take()),
             std::nullopt);
-  // A heartbeat copy carries no source address to act on.
+  // A heartbeat copy carries no source address to act on, and a copy pushed
+  // by the server (a relayed record) carries the server's, not the friend's.
   rig.Dm().DispatchQueued(MakeField(15, std::string_view(Nat("20003", "3", "9").substr(4))));
+  EXPECT_EQ(rig.Exchange(rig.MainServer(), Nat("20003", "3", "8")), std::nullopt);
+  EXPECT_EQ(rig.Exchange(rig.MessageServer(), Nat("20003", "3", "9")), std::nullopt);
   EXPECT_TRUE(rig.Reported().Entries().empty());
   // A probe of any other kind is answered, whoever sends it.
   EXPECT_EQ(rig.Exchange(stranger, Nat("30004", "3", "1")), kOk);
