@@ -17,7 +17,9 @@ net::Bytes Fail() { return net::RecordBuilder(net::kReplyFail).Take(); }
 bool RelayAllowed(std::string_view inner, AccountId sender) {
   if (inner.size() < 4) return false;
   const net::TSocketTransmitParams record({}, inner);
-  constexpr std::array<std::int32_t, 11> kNotices = {2,  23, 24, 30, 31, 32,
+  // Notices the client obeys only from the server, and connect requests, whose
+  // requester address only the server may fill in.
+  constexpr std::array<std::int32_t, 12> kNotices = {2,  18, 23, 24, 30, 31, 32,
                                                      33, 39, 43, net::kReplyOk, net::kReplyFail};
   for (std::int32_t code : kNotices)
     if (record.Code() == code) return false;

@@ -118,6 +118,7 @@ TEST(RelayAllowed, Table) {
       {"status push", RecordBuilder(2).Add(51, "10000").Take(), false},
       {"open a page", RecordBuilder(43).Add(197, "x").Take(), false},
       {"a reply", RecordBuilder(144).Take(), false},
+      {"connect request", RecordBuilder(18).Add(76, "10000").Add(95, "10.0.0.9").Take(), false},
       {"peer probe", RecordBuilder(15).Add(76, "10000").Add(79, "9").Take(), true},
       {"probe naming another", RecordBuilder(15).Add(76, "9").Take(), false},
       {"greeting", RecordBuilder(26).Take(), true},
