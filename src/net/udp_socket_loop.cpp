@@ -94,6 +94,10 @@ UdpSocketLoop::UdpSocketLoop(int port, bool search_port, Receiver receiver)
     : state_(std::make_unique<State>()) {
   state_->receiver = std::move(receiver);
   state_->Bind(port, search_port);
+  // The first receive switches the descriptor to non-blocking mode and records
+  // that in the socket's state before the thread starts; later receives only
+  // read that state, so synchronous sends on other threads share the socket
+  // with them without a data race (send_to waits by poll when the buffer is full).
   state_->Receive();
   state_->thread = std::thread([state = state_.get()] { state->io.run(); });
 }
@@ -107,18 +111,16 @@ UdpSocketLoop::~UdpSocketLoop() {
 
 int UdpSocketLoop::Port() const { return state_->port; }
 
-void UdpSocketLoop::Send(std::string_view host, int port, std::vector<Bytes> datagrams) {
+void UdpSocketLoop::Send(std::string_view host, int port, const std::vector<Bytes>& datagrams) {
   if (port <= 0 || port > kLastPort || datagrams.empty()) return;
   const auto address = state_->Resolve(host);
   if (!address) return;
   const udp::endpoint to(*address, static_cast<unsigned short>(port));
-  asio::post(state_->io, [state = state_.get(), to, datagrams = std::move(datagrams)] {
-    for (const Bytes& datagram : datagrams) {
-      if (datagram.empty()) continue;
-      asio::error_code ignored;
-      state->socket.send_to(asio::buffer(datagram), to, 0, ignored);
-    }
-  });
+  for (const Bytes& datagram : datagrams) {
+    if (datagram.empty()) continue;
+    asio::error_code ignored;
+    state_->socket.send_to(asio::buffer(datagram), to, 0, ignored);
+  }
 }
 
 }  // namespace corvane::net

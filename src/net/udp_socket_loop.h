@@ -1,8 +1,9 @@
 #pragma once
 // The UDP socket of the dialog transport and the one thread that reads it.
 // The receive thread hands each datagram with its sender to a callback and does
-// nothing else; sends from any thread are posted to that same thread, so the
-// socket is only ever touched there. Asio stays inside the .cpp.
+// nothing else. Sends go out on the calling thread: the kernel takes a whole
+// datagram per sendto atomically, so any number of threads may send at once
+// while the receive thread reads. Asio stays inside the .cpp.
 
 #include <cstdint>
 #include <functional>
@@ -24,17 +25,18 @@ class UdpSocketLoop {
   // next port number, and so on up to 65535. Throws std::runtime_error naming
   // the port when no bind succeeds.
   UdpSocketLoop(int port, bool search_port, Receiver receiver);
-  // Stops and joins the receive thread and closes the socket; sends still queued
-  // are dropped.
+  // Stops and joins the receive thread and closes the socket. The owner makes
+  // sure no Send is running (TXTcpUDP holds its socket lock).
   ~UdpSocketLoop();
   UdpSocketLoop(const UdpSocketLoop&) = delete;
   UdpSocketLoop& operator=(const UdpSocketLoop&) = delete;
 
   int Port() const;
-  // Sends each datagram, in order, to host (dotted IPv4 text or a host name,
-  // resolved on the calling thread and remembered) and port. Errors, an unknown
-  // host and an out-of-range port are swallowed.
-  void Send(std::string_view host, int port, std::vector<Bytes> datagrams);
+  // Sends each datagram, in order, on the calling thread to host (dotted IPv4
+  // text or a host name, resolved on the calling thread and remembered) and
+  // port. Blocks only while the socket's send buffer is full. Errors, an
+  // unknown host and an out-of-range port are swallowed.
+  void Send(std::string_view host, int port, const std::vector<Bytes>& datagrams);
 
  private:
   struct State;

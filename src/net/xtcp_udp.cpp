@@ -104,7 +104,7 @@ void TXTcpUDP::SendDialog(std::string_view host, int port, std::string_view payl
   if (host.empty() || port <= 0 || payload.empty()) return;
   std::vector<Bytes> datagrams = DialogDatagrams(payload, alsh, encipher, datagram_key_);
   std::shared_lock lock(socket_lock_);
-  if (socket_) socket_->Send(host, port, std::move(datagrams));
+  if (socket_) socket_->Send(host, port, datagrams);
 }
 
 void TXTcpUDP::SendRaw(std::string_view host, int port, std::string_view bytes) {

@@ -11,7 +11,8 @@
 // entries; more are dropped and counted); WorkEventThd workers take them from it
 // and raise the events, so handlers run on worker threads, many at a time and in
 // no fixed order. Handlers must not touch UI objects, must not call Close, and
-// should return promptly: Close waits for them.
+// should return promptly: Close waits for them. Sends go out on the calling
+// thread (a worker's answer on that worker); a send after Close does nothing.
 //
 // Replies: in client mode a reply that matches a waiting dialog is delivered to
 // that dialog AND still raised as OnExecAStrCMD like any other message; the
@@ -152,8 +153,8 @@ class TXTcpUDP {
   SplitAssembler splits_;
   TDlgInfoGroup queue_;
 
-  // Writers (Open, Close) hold it exclusively; senders hold it shared while
-  // they hand datagrams to the socket.
+  // Writers (Open, Close) hold it exclusively; senders hold it shared for the
+  // whole sendto, so Close cannot free the socket under them.
   mutable std::shared_mutex socket_lock_;
   std::unique_ptr<UdpSocketLoop> socket_;
   std::vector<std::thread> workers_;  // started and joined by the owner's thread

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -589,6 +590,47 @@ TEST(TransportLoopbackTest, CloseJoinsEverythingAndTheTransportOpensAgain) {
   RawPeer raw;
   raw.SendTo(transport.Port(), PlainDatagram(Serial(2, 2), "", "again"));
   EXPECT_EQ(raw.Receive(), PlainDatagram(Serial(2, 2), "", "back"));
+}
+
+TEST(TransportLoopbackTest, SendersOnManyThreadsGetWholeDatagramsOutAndCloseStopsThem) {
+  RawPeer raw;
+  TXTcpUDP transport;
+  OpenOnAnyPort(transport, 1);
+  const Bytes payload = Pattern(1201);
+  constexpr int kSenders = 4;
+  std::vector<Bytes> expected;
+  for (int t = 0; t < kSenders; ++t) {
+    expected.push_back(PlainDatagram(Serial(7, t), "1/2", payload.substr(0, 1200)));
+    expected.push_back(PlainDatagram(Serial(7, t), "2/2", payload.substr(1200)));
+  }
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> sent{0};
+  std::vector<std::thread> senders;
+  for (int t = 0; t < kSenders; ++t) {
+    senders.emplace_back([&, t] {
+      while (!stop) {
+        transport.SendDialog(kLoopback, raw.Port(), payload, Serial(7, t), false);
+        ++sent;
+      }
+    });
+  }
+  while (sent < 200) std::this_thread::yield();
+  transport.Close();  // while the senders keep going
+  std::this_thread::sleep_for(20ms);
+  stop = true;
+  for (auto& sender : senders) sender.join();
+
+  int received = 0;
+  while (const std::optional<Bytes> datagram = raw.Receive(200ms)) {
+    ++received;
+    EXPECT_NE(std::find(expected.begin(), expected.end(), *datagram), expected.end())
+        << "a datagram came out torn or mixed, " << datagram->size() << " bytes";
+  }
+  EXPECT_GT(received, 0);
+  transport.SendDialog(kLoopback, raw.Port(), "after close", Serial(7, 9), false);
+  transport.SendRaw(kLoopback, raw.Port(), "1raw after close");
+  EXPECT_FALSE(raw.Receive(300ms)) << "a send after Close went out";
 }
 
 }  // namespace
