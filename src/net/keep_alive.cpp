@@ -10,13 +10,21 @@ Bytes BuildKeepAliveCommand(const std::string& own_account, KeepAliveMode mode,
   return record.Take();
 }
 
-Bytes SendKeepAlive(TClientCommandDM& dm, LoginState& state, KeepAliveMode mode) {
+Bytes SendKeepAlive(TClientCommandDM& dm, LoginState& state, KeepAliveMode mode,
+                    std::stop_token stop) {
   const Bytes record = BuildKeepAliveCommand(dm.Session().OwnAccount(), mode, state);
   const Endpoint message = dm.Servers().Message();
-  if (mode == KeepAliveMode::kLogin)
-    return dm.Transport().RequestWithRetry(message.host, message.port, false, {}, record);
-  dm.SendCommand(message.host, message.port, record, false);
-  return {};
+  if (mode == KeepAliveMode::kPeriodic) {
+    dm.SendCommand(message.host, message.port, record, false);
+    return {};
+  }
+  const Bytes alsh = dm.Transport().NewSerial().alsh;
+  Bytes reply;
+  for (int attempt = 0; attempt < TXTcpUDP::kRetries && reply.empty(); ++attempt) {
+    if (stop.stop_requested() || dm.Session().Terminating()) break;
+    reply = dm.DirectRequest(message.host, message.port, record, 0, false, alsh, true);
+  }
+  return reply;
 }
 
 }  // namespace corvane::net

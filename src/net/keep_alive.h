@@ -7,6 +7,7 @@
 // Blocking in login mode: up to about 19 s.
 
 #include <cstdint>
+#include <stop_token>
 
 #include "net/client_command_dm.h"
 #include "net/login_state.h"
@@ -19,7 +20,10 @@ enum class KeepAliveMode { kLogin, kPeriodic };
 
 // The record; takes the type-check mark.
 Bytes BuildKeepAliveCommand(const std::string& own_account, KeepAliveMode mode, LoginState& state);
-// Sends it (see above); in login mode the reply, else empty.
-Bytes SendKeepAlive(TClientCommandDM& dm, LoginState& state, KeepAliveMode mode);
+// Sends it (see above); in login mode the reply, else empty. The retries of
+// login mode (up to 4 under one serial) stop early once stop is requested or
+// the program is ending.
+Bytes SendKeepAlive(TClientCommandDM& dm, LoginState& state, KeepAliveMode mode,
+                    std::stop_token stop = {});
 
 }  // namespace corvane::net

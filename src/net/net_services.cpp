@@ -44,7 +44,7 @@ void TNetServices::StartKeepAlive(KeepAliveMode mode) {
   services_.Start([this, mode](std::stop_token stop) {
     if (hooks_.punch_all) hooks_.punch_all(stop);
     if (stop.stop_requested()) return;
-    SendKeepAlive(dm_, state_, mode);
+    SendKeepAlive(dm_, state_, mode, stop);
   });
 }
 

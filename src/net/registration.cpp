@@ -45,7 +45,10 @@ Bytes BuildRegisterCommand(const RegistrationForm& f, bool send_domain, bool edi
 
 RegisterOutcome ParseRegisterReply(std::string_view reply) {
   RegisterOutcome outcome;
-  if (reply.size() < 4) return outcome;
+  if (reply.size() < 4) {
+    outcome.status = RegisterStatus::kNoReply;
+    return outcome;
+  }
   const TSocketTransmitParams r({}, reply);
   if (r.Code() != kReplyOk) {
     if (r.Text(188) == "Err") outcome.status = RegisterStatus::kCodeError;

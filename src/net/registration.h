@@ -43,7 +43,12 @@ struct RegistrationForm {
 // 100, 113, 109, 188, [197 lower-cased], [206 "1"]. send_domain decides 197.
 Bytes BuildRegisterCommand(const RegistrationForm& form, bool send_domain, bool edition);
 
-enum class RegisterStatus { kOk, kCodeError, kFailed };
+enum class RegisterStatus {
+  kOk,
+  kCodeError,  // tag 188 "Err": the verification code was wrong (kRegisterCodeError)
+  kFailed,     // refused otherwise (kRegisterFailed)
+  kNoReply,    // no answer (also kRegisterFailed)
+};
 enum class DomainResult { kNone, kRegistered, kTaken };
 
 struct RegisterOutcome {

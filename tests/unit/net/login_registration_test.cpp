@@ -204,7 +204,7 @@ TEST(RegisterReply, Outcomes) {
   EXPECT_EQ(parse(RecordBuilder(kReplyFail).Add(188, "Err").Take()).status,
             RegisterStatus::kCodeError);
   EXPECT_EQ(parse(RecordBuilder(kReplyFail).Take()).status, RegisterStatus::kFailed);
-  EXPECT_EQ(parse({}).status, RegisterStatus::kFailed) << "no reply";
+  EXPECT_EQ(parse({}).status, RegisterStatus::kNoReply);
   EXPECT_EQ(parse(RecordBuilder(kReplyOk).Take()).status, RegisterStatus::kFailed)
       << "an OK reply without a number gave us no account";
 }

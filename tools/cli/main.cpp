@@ -1,0 +1,60 @@
+// corvane-cli: the client without windows, for servers and scripts.
+//   corvane-cli [--home DIR] [--server HOST[:PORT]] [--account A] [--password P] COMMAND
+// Exit codes: 0 ok, 1 refused by the server, 2 usage or bad input, 3 network
+// failure or time-out.
+#include <cstdlib>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cli_args.h"
+#include "cli_client.h"
+#include "cli_commands.h"
+
+namespace {
+
+using namespace corvane::cli;
+
+constexpr const char* kUsage =
+    "usage: corvane-cli [--home DIR] [--server HOST[:PORT]] [--account A] [--password P] COMMAND\n"
+    "  login                      log in once; print account, nick name, points, address\n"
+    "  status N                   log in and set the own status N (0..4)\n"
+    "  serve                      log in and stay online until SIGINT or SIGTERM\n"
+    "  register --nick N --password P [--domain D] [--email E] [--question I]\n"
+    "           [--answer X] [--id-card C]\n"
+    "                             register a new account and save it as the login\n"
+    "  recover-password --account A --question I --answer X --new-password P\n"
+    "                             set a new password with the security question\n";
+
+// --home DIR is the program folder; the machine-wide folder goes under it
+// (unless set already), so a run never touches the user's real folders.
+void UseHome(const std::string& home) {
+  ::setenv("CORVANE_HOME", home.c_str(), 1);
+  const std::string machine = home + "/machine";
+  ::setenv("CORVANE_SYSDIR", machine.c_str(), 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  const std::optional<CliArgs> args =
+      ParseCliArgs(std::vector<std::string>(argv + 1, argv + argc), error);
+  if (!args) {
+    std::cerr << "corvane-cli: " << error << "\n" << kUsage;
+    return kExitUsage;
+  }
+  if (args->home) UseHome(*args->home);
+  try {
+    if (args->command == "login") return RunLogin(*args);
+    if (args->command == "status") return RunStatus(*args);
+    if (args->command == "serve") return RunServe(*args);
+    if (args->command == "register") return RunRegister(*args);
+    if (args->command == "recover-password") return RunRecoverPassword(*args);
+  } catch (const std::runtime_error& failure) {
+    return Fail(kExitNetwork, failure.what());
+  }
+  std::cerr << "corvane-cli: unknown command " << args->command << "\n" << kUsage;
+  return kExitUsage;
+}
