@@ -73,9 +73,7 @@ TMainForm::TMainForm(TGlobalOption& options, const MainFormHooks& hooks, UserDia
   connect(tray_, &TTrayIcon::DoubleClicked, this, &TMainForm::OnTrayDoubleClick);
 
   heartbeat_timer_->setObjectName(QStringLiteral("heartbeatTimer"));
-  connect(heartbeat_timer_, &QTimer::timeout, this, [this] {
-    if (hooks_.start_heartbeat) hooks_.start_heartbeat();
-  });
+  connect(heartbeat_timer_, &QTimer::timeout, this, &TMainForm::HeartbeatTick);
   points_timer_->setObjectName(QStringLiteral("pointsTimer"));
   points_timer_->setInterval(kPointsPeriodMs);
   connect(points_timer_, &QTimer::timeout, this, &TMainForm::PointsTick);
@@ -297,6 +295,16 @@ void TMainForm::FirstShow() {
   startup_complete_ = true;
   if (hooks_.show_system_message) hooks_.show_system_message();
   showMaximized();
+}
+
+void TMainForm::HeartbeatTick() {
+  if (closing_) {
+    heartbeat_timer_->stop();
+    return;
+  }
+  if (hooks_.start_heartbeat) hooks_.start_heartbeat();
+  if (hooks_.start_keep_alive) hooks_.start_keep_alive();
+  tray_->SetVisible(true);
 }
 
 void TMainForm::PointsTick() {

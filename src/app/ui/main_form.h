@@ -130,6 +130,7 @@ class TMainForm final : public QWidget {
   void RefreshStrip();
   void RefreshTrayIcon();
   void FirstShow();
+  void HeartbeatTick();
   void PointsTick();
   void AbandonLogin();
   // hooks_.terminate, else KillOwnProcess.

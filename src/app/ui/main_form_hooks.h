@@ -23,6 +23,8 @@ struct MainFormHooks {
   // The heartbeat timer fired (and once at the first show): start one
   // heartbeat thread. Returns at once.
   std::function<void()> start_heartbeat;
+  // The heartbeat timer also starts one periodic address-translation keep-alive.
+  std::function<void()> start_keep_alive;
   // The hourly points: add to the points the next heartbeat reports.
   std::function<void(long long points)> add_points_to_report;
 
