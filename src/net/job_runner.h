@@ -8,6 +8,7 @@
 // Thread-safe: Start, RequestStop and Running may be called from any thread,
 // including from inside a job. JoinAll must not be called from a job.
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <list>

@@ -255,6 +255,41 @@ TEST(VersionCheckWithServer, UpTypeOneNeverAnnouncesUpTypeTwoDoes) {
   EXPECT_EQ(ReadFileBytes(login.Dir() / "program" / "NewVer.ini"), "[Ver]\nUpType=2\nVer=1.003\n");
 }
 
+TEST(RadioListWithServer, DownloadsEitherListAndReportsIt) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Start());
+  LoginRig login(server.MainPort());
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<bool> ready;
+  net::TNetServices services(
+      login.Dm(), login.State(),
+      net::NetServiceSettings{login.Dir() / "program",
+                              "http://127.0.0.1:" + std::to_string(server.HttpPort()), 5000},
+      net::NetServiceEvents{{}, {}, {}, [&](bool old_list) {
+                              std::lock_guard guard(lock);
+                              ready.push_back(old_list);
+                              changed.notify_all();
+                            }, {}},
+      {});
+  EXPECT_FALSE(services.RunRadioListDownload(false)) << "nothing published yet";
+  EXPECT_FALSE(services.RadioBusy());
+  TempDir input;
+  WriteFileBytes(input / "Radiohot.ini", "[ver]\nver=3\n");
+  WriteFileBytes(input / "RadioOld.dll", "old list");
+  Publish(server, "radio", input / "Radiohot.ini");
+  Publish(server, "radio-old", input / "RadioOld.dll");
+  services.StartRadioListDownload(true);
+  EXPECT_TRUE(services.RunRadioListDownload(false));
+  {
+    std::unique_lock guard(lock);
+    EXPECT_TRUE(changed.wait_for(guard, 10s, [&] { return ready.size() == 2; }));
+  }
+  EXPECT_FALSE(services.RadioBusy());
+  EXPECT_EQ(ReadFileBytes(login.Dir() / "program" / "Radiohot.ini"), "[ver]\nver=3\n");
+  EXPECT_EQ(ReadFileBytes(login.Dir() / "program" / "RadioOld.dll"), "old list");
+}
+
 TEST(KeywordListWithServer, ANewerListIsDownloadedAfterLogin) {
   ServerProcess server;
   ASSERT_TRUE(server.Start());
