@@ -29,6 +29,7 @@ CommunityServer::CommunityServer(const ServerSettings& settings, ServerStore& st
       accounts_(ctx_, nat_),
       presence_(ctx_, nat_),
       relay_(ctx_),
+      contacts_(ctx_),
       admin_(ctx_),
       limiter_(settings_.rate, settings_.burst) {
   struct Setup {
@@ -158,7 +159,14 @@ std::optional<net::Bytes> CommunityServer::Dispatch(const ServerRequest& request
   switch (code) {
     case 1: return accounts_.Login(request);
     case 2: return presence_.Status(request);
+    case 3: return contacts_.Profile(request);
     case 4: return accounts_.Register(request);
+    case 5: return contacts_.UpdateProfile(request);
+    case 6: return contacts_.FriendList(request);
+    case 7: return contacts_.Search(request);
+    case 8: return contacts_.AddFound(request);
+    case 9: return contacts_.DeleteFriend(request);
+    case 10: return contacts_.Answer(request);
     case 11: return presence_.Heartbeat(request);
     case 20: return relay_.Relay(request);
     case 21: return accounts_.VerificationCode(request);

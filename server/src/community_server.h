@@ -22,6 +22,7 @@
 
 #include "account_commands.h"
 #include "admin_action_runner.h"
+#include "contact_commands.h"
 #include "nat_detector.h"
 #include "net/xtcp_udp.h"
 #include "presence_commands.h"
@@ -83,6 +84,7 @@ class CommunityServer {
   AccountCommands accounts_;
   PresenceCommands presence_;
   RelayCommands relay_;
+  ContactCommands contacts_;
   AdminActionRunner admin_;
   RateLimiter limiter_;
   std::atomic<std::uint64_t> rate_limited_ = 0;

@@ -66,6 +66,7 @@ struct AccountRecord {
   std::int64_t login_count = 0;
   std::int64_t notice_seen = 0;  // id of the last system message shown at login
   bool banned = false;
+  std::int64_t created_unix = 0;  // registration time, seconds since the epoch
 };
 
 // A session as flushed for readers outside the server (admin online).
@@ -116,6 +117,20 @@ class ServerStore {
   virtual void AddFriend(AccountId account, AccountId friend_account) = 0;
   // The accounts whose lists hold `account` (who hear about its status).
   virtual std::vector<AccountId> Watchers(AccountId account) = 0;
+  // The accounts `account` keeps in its list, ascending.
+  virtual std::vector<AccountId> Friends(AccountId account) = 0;
+  // False when the list did not hold it.
+  virtual bool RemoveFriend(AccountId account, AccountId friend_account) = 0;
+
+  // Friend requests waiting for an answer: `from` asked `to`. Asking again
+  // replaces the text. Take removes one and says whether it was there.
+  virtual void AddFriendRequest(AccountId from, AccountId to, const std::string& text) = 0;
+  virtual bool TakeFriendRequest(AccountId from, AccountId to) = 0;
+
+  // The profile change (code 5): every field of AccountProfile but the
+  // edition. False for an unknown account.
+  virtual bool UpdateProfile(AccountId account, const AccountProfile& profile) = 0;
+  virtual bool SetAnswerHash(AccountId account, const std::string& hash) = 0;
 
   // Sessions, written in batches by the server: upserts and removals in one
   // transaction.

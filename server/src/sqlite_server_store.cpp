@@ -34,6 +34,12 @@ CREATE TABLE IF NOT EXISTS friends(
   friend INTEGER NOT NULL,
   PRIMARY KEY(account, friend));
 CREATE INDEX IF NOT EXISTS friends_by_friend ON friends(friend);
+CREATE TABLE IF NOT EXISTS friend_requests(
+  asker INTEGER NOT NULL,
+  asked INTEGER NOT NULL,
+  text BLOB NOT NULL,
+  created_unix INTEGER NOT NULL,
+  PRIMARY KEY(asker, asked));
 CREATE TABLE IF NOT EXISTS sessions(
   account INTEGER PRIMARY KEY,
   ip TEXT NOT NULL, port INTEGER NOT NULL,
@@ -63,7 +69,7 @@ CREATE TABLE IF NOT EXISTS settings(
 constexpr const char* kAccountColumns =
     "account, password_hash, answer_hash, question, add_policy, profile_no, nick, email, "
     "country, age, sex, province, city, full_name, mobile, address, description, id_card, "
-    "edition, points, login_count, notice_seen, banned";
+    "edition, points, login_count, notice_seen, banned, created_unix";
 
 std::int64_t UnixNow() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
@@ -258,7 +264,8 @@ std::optional<AccountRecord> SqliteServerStore::FindAccount(AccountId account) {
   record.login_count = find.Int(20);
   record.notice_seen = find.Int(21);
   record.banned = find.Int(22) != 0;
-  record.domain = find.Text(23);
+  record.created_unix = find.Int(23);
+  record.domain = find.Text(24);
   return record;
 }
 
@@ -338,6 +345,67 @@ std::vector<AccountId> SqliteServerStore::Watchers(AccountId account) {
   std::vector<AccountId> watchers;
   while (find.Step()) watchers.push_back(find.Int(0));
   return watchers;
+}
+
+std::vector<AccountId> SqliteServerStore::Friends(AccountId account) {
+  std::lock_guard lock(lock_);
+  Statement find(*this, "SELECT friend FROM friends WHERE account = ?1 ORDER BY friend");
+  find.Bind(1, account);
+  std::vector<AccountId> friends;
+  while (find.Step()) friends.push_back(find.Int(0));
+  return friends;
+}
+
+bool SqliteServerStore::RemoveFriend(AccountId account, AccountId friend_account) {
+  std::lock_guard lock(lock_);
+  return Statement(*this, "DELETE FROM friends WHERE account = ?1 AND friend = ?2")
+      .Bind(1, account)
+      .Bind(2, friend_account)
+      .Run();
+}
+
+void SqliteServerStore::AddFriendRequest(AccountId from, AccountId to, const std::string& text) {
+  std::lock_guard lock(lock_);
+  Statement(*this,
+            "INSERT OR REPLACE INTO friend_requests(asker, asked, text, created_unix) "
+            "VALUES(?1, ?2, ?3, ?4)")
+      .Bind(1, from)
+      .Bind(2, to)
+      .Bind(3, std::string_view(text))
+      .Bind(4, UnixNow())
+      .Run();
+}
+
+bool SqliteServerStore::TakeFriendRequest(AccountId from, AccountId to) {
+  std::lock_guard lock(lock_);
+  return Statement(*this, "DELETE FROM friend_requests WHERE asker = ?1 AND asked = ?2")
+      .Bind(1, from)
+      .Bind(2, to)
+      .Run();
+}
+
+bool SqliteServerStore::UpdateProfile(AccountId account, const AccountProfile& p) {
+  std::lock_guard lock(lock_);
+  Statement update(*this,
+                   "UPDATE accounts SET question = ?2, add_policy = ?3, profile_no = ?4, "
+                   "nick = ?5, email = ?6, country = ?7, age = ?8, sex = ?9, province = ?10, "
+                   "city = ?11, full_name = ?12, mobile = ?13, address = ?14, "
+                   "description = ?15, id_card = ?16 WHERE account = ?1");
+  update.Bind(1, account).Bind(2, std::int64_t{p.question}).Bind(3, std::int64_t{p.add_policy});
+  int column = 4;
+  for (const std::string* value :
+       {&p.profile_no, &p.nick, &p.email, &p.country, &p.age, &p.sex, &p.province, &p.city,
+        &p.full_name, &p.mobile, &p.address, &p.description, &p.id_card})
+    update.Bind(column++, std::string_view(*value));
+  return update.Run();
+}
+
+bool SqliteServerStore::SetAnswerHash(AccountId account, const std::string& hash) {
+  std::lock_guard lock(lock_);
+  return Statement(*this, "UPDATE accounts SET answer_hash = ?2 WHERE account = ?1")
+      .Bind(1, account)
+      .BindText(2, hash)
+      .Run();
 }
 
 void SqliteServerStore::WriteSessions(const std::vector<SessionRow>& upserts,

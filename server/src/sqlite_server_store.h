@@ -40,6 +40,12 @@ class SqliteServerStore final : public ServerStore {
 
   void AddFriend(AccountId account, AccountId friend_account) override;
   std::vector<AccountId> Watchers(AccountId account) override;
+  std::vector<AccountId> Friends(AccountId account) override;
+  bool RemoveFriend(AccountId account, AccountId friend_account) override;
+  void AddFriendRequest(AccountId from, AccountId to, const std::string& text) override;
+  bool TakeFriendRequest(AccountId from, AccountId to) override;
+  bool UpdateProfile(AccountId account, const AccountProfile& profile) override;
+  bool SetAnswerHash(AccountId account, const std::string& hash) override;
 
   void WriteSessions(const std::vector<SessionRow>& upserts,
                      const std::vector<AccountId>& removals) override;
