@@ -121,7 +121,7 @@ TEST(CliProcess, ServeStaysOnlineUntilSigterm) {
     text.append(buffer, static_cast<std::size_t>(got));
   }
   EXPECT_TRUE(std::regex_search(text, serving)) << text;
-  EXPECT_NE(server.Admin({"online"}).out.find(account), std::string::npos);
+  EXPECT_TRUE(server.WaitOnline(account));
 
   kill(pid, SIGTERM);
   int status = 0;

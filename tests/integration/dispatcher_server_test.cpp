@@ -34,33 +34,9 @@ using net::TClientCommandDM;
 
 constexpr const char* kLoopback = "127.0.0.1";
 
-// A UDP port that was free a moment ago.
-int FreeUdpPort() {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-    port = ntohs(address.sin_port);
-  close(fd);
-  return port;
-}
-
-// The client finds the message endpoint at the main port + 1, as with a
-// "host:port" server option.
 std::unique_ptr<ServerProcess> StartServer() {
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    const int port = FreeUdpPort();
-    if (port == 0 || port >= 65534) continue;
-    auto server = std::make_unique<ServerProcess>(
-        std::vector<std::string>{"--relay-wait-ms", "400", "--main-port", std::to_string(port),
-                                 "--message-port", std::to_string(port + 1)});
-    if (server->Start() && server->MessagePort() == server->MainPort() + 1) return server;
-  }
-  return nullptr;
+  auto server = std::make_unique<ServerProcess>(std::vector<std::string>{"--relay-wait-ms", "400"});
+  return server->Start() ? std::move(server) : nullptr;
 }
 
 // A client without windows: the command data module, its handlers reporting

@@ -109,7 +109,7 @@ TEST(LoginWithServer, SuccessTakesTheReplyIntoTheProgram) {
             (rig.Dir() / "program" / "corvane").string());
 
   // The server now shows the session; status 2 is confirmed, status 0 quitting ends it.
-  EXPECT_NE(server.Admin({"online"}).out.find(account), std::string::npos);
+  EXPECT_TRUE(server.WaitOnline(account));
   EXPECT_TRUE(rig.Login().SendStatus(2, false));
   EXPECT_EQ(rig.State().Status(), 2);
   EXPECT_FALSE(rig.Login().SendStatus(0, true)) << "status 0 is sent without waiting";

@@ -5,10 +5,13 @@
 // `corvane-server admin` on the same folder. The binary comes from the compile
 // definition CORVANE_SERVER_BINARY.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,6 +79,22 @@ inline ProcessRun RunProcess(const std::string& binary, const std::vector<std::s
   return run;
 }
 
+// A UDP port on the loopback address that was free a moment ago; 0 when none.
+inline int FreeUdpPort() {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  if (fd < 0) return 0;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+    port = ntohs(address.sin_port);
+  close(fd);
+  return port;
+}
+
 class ServerProcess {
  public:
   // Cheap password hashing keeps tests fast; extra options follow.
@@ -86,17 +105,29 @@ class ServerProcess {
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
 
-  // Starts the server and waits (up to 15 s) for its listening line; false
-  // when it exits or stays silent.
+  // Starts the server on a free main port with the message endpoint right
+  // above it (where clients look for it), retrying when another program takes
+  // a port first. False when it never comes up.
   bool Start() {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      const int port = FreeUdpPort();
+      if (port == 0 || port >= 65535) continue;
+      if (StartOn(port)) return true;
+    }
+    return false;
+  }
+
+  // Starts the server with these ports and waits (up to 15 s) for its
+  // listening line; false when it exits or stays silent.
+  bool StartOn(int main_port) {
     std::array<int, 2> out{};
     if (pipe2(out.data(), O_CLOEXEC) != 0) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     std::vector<std::string> words = {binary_,       "--data",         data_.path().string(),
-                                      "--main-port", "0",              "--message-port",
-                                      "0",           "--http-port",    "0",
+                                      "--main-port", std::to_string(main_port), "--message-port",
+                                      std::to_string(main_port + 1), "--http-port", "0",
                                       "--host",      "127.0.0.1",      "--pwhash-ops",
                                       "1",           "--pwhash-mem",   "8192"};
     words.insert(words.end(), extra_args_.begin(), extra_args_.end());
@@ -154,6 +185,19 @@ class ServerProcess {
     std::vector<std::string> words = {"admin", "--data", data_.path().string()};
     words.insert(words.end(), args.begin(), args.end());
     return RunProcess(binary_, Prefixed(words));
+  }
+
+  // True once `admin online` lists the account: the server writes its
+  // sessions to the store a few times a second, so a fresh login shows up
+  // there shortly after its reply. Gives up after five seconds.
+  bool WaitOnline(const std::string& account) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+      const std::string online = "\n" + Admin({"online"}).out;
+      if (online.find("\n" + account + "\n") != std::string::npos) return true;
+      usleep(50'000);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
   }
 
   pid_t Pid() const { return pid_; }
