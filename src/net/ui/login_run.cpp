@@ -39,6 +39,7 @@ void TLoginRun::ShowWindow() {
     if (parts_.open_recovery) parts_.open_recovery(*form);
   });
   connect(form, &QDialog::finished, this, [this](int result) {
+    form_ = nullptr;  // closed; it frees itself
     if (result == QDialog::Accepted) {
       LoginNow();
     } else {
