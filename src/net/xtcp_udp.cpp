@@ -148,7 +148,7 @@ Bytes TXTcpUDP::RequestWithRetry(std::string_view host, int port, bool encipher,
 std::size_t TXTcpUDP::WaitingDialogs() const { return waiting_->Count(); }
 
 void TXTcpUDP::WorkerLoop() {
-  LowerThisThreadPriority();
+  if (lower_worker_priority_) LowerThisThreadPriority();
   while (std::optional<TADlgInfo> info = queue_.Pop()) {
     try {
       Process(*info);

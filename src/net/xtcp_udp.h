@@ -7,8 +7,9 @@
 // sending back the handler's answer under the same serial. Raw datagrams of
 // kinds "1" and "2" pass through untouched to their own events.
 //
-// Threads: one receive thread only copies datagrams into a bounded queue (500
-// entries; more are dropped and counted); WorkEventThd workers take them from it
+// Threads: one receive thread only copies datagrams into a bounded queue
+// (QueueCapacity, 500 unless set; more are dropped and counted); WorkEventThd
+// workers, by default one step below normal priority, take them from it
 // and raise the events, so handlers run on worker threads, many at a time and in
 // no fixed order. Handlers must not touch UI objects, must not call Close, and
 // should return promptly: Close waits for them. Sends go out on the calling
@@ -28,6 +29,7 @@
 // called from any thread.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -85,6 +87,14 @@ class TXTcpUDP {
   // Default time-out of a waiting request; a waiting dialog dies after twice this.
   int WaitReplyTimer() const { return wait_reply_ms_; }
   void SetWaitReplyTimer(int ms) { wait_reply_ms_ = ms; }
+  // Received datagrams waiting for a worker; beyond this many new ones are
+  // dropped. A busy server raises it to ride out bursts.
+  std::size_t QueueCapacity() const { return queue_.Capacity(); }
+  void SetQueueCapacity(std::size_t entries) { queue_.SetCapacity(entries); }
+  // Workers run one step below normal priority (true, the client's choice, so
+  // the interface stays responsive) or at the process's own (a server).
+  bool LowerWorkerPriority() const { return lower_worker_priority_; }
+  void SetLowerWorkerPriority(bool on) { lower_worker_priority_ = on; }
 
   void SetOnExecAStrCMD(ExecAStrCMD handler) { on_exec_astr_cmd_ = std::move(handler); }
   void SetOnExecReceiData(ExecData handler) { on_exec_recei_data_ = std::move(handler); }
@@ -93,7 +103,7 @@ class TXTcpUDP {
   // Binds the socket (see AutoSearPort) and starts receiving. Throws
   // std::runtime_error naming the port when it cannot bind.
   void Open();
-  // Starts WorkEventThd workers, each one step below normal priority.
+  // Starts WorkEventThd workers (see LowerWorkerPriority).
   void StartWorkers();
   // Stops receiving, joins the receive thread and every worker, closes the socket.
   void Close();
@@ -141,6 +151,7 @@ class TXTcpUDP {
   bool auto_sear_port_ = true;
   int work_event_thd_ = kDefaultWorkers;
   bool client_mod_ = true;
+  bool lower_worker_priority_ = true;
   std::atomic<int> wait_reply_ms_ = kDefaultWaitReplyMs;
 
   ExecAStrCMD on_exec_astr_cmd_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <optional>
@@ -12,6 +13,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "net/cipher_keys.h"
 #include "net/string_ciphers.h"
@@ -493,44 +496,98 @@ TEST(TransportLoopbackTest, GarbageIsDroppedWithoutAnswerAndTheTransportStillWor
 }
 
 TEST(TransportLoopbackTest, FullReceiveQueueDropsDatagrams) {
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  EventLog log;
-  TXTcpUDP transport;
-  transport.SetOnExecAStrCMD([&](const Bytes& alsh, const Bytes& msg, const TMySocketHandle& from,
-                                 bool&, Bytes&) {
-    log.Add({alsh, msg, from});
-    if (msg == "block") released.wait();
+  // 0: the capacity left at its default of 500.
+  for (const std::size_t capacity : {std::size_t{0}, std::size_t{40}}) {
+    SCOPED_TRACE(capacity);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    EventLog log;
+    TXTcpUDP transport;
+    if (capacity != 0) transport.SetQueueCapacity(capacity);
+    const std::size_t holds = capacity != 0 ? capacity : TDlgInfoGroup::kDefaultCapacity;
+    EXPECT_EQ(transport.QueueCapacity(), holds);
+    transport.SetOnExecAStrCMD([&](const Bytes& alsh, const Bytes& msg,
+                                   const TMySocketHandle& from, bool&, Bytes&) {
+      log.Add({alsh, msg, from});
+      if (msg == "block") released.wait();
+    });
+    OpenOnAnyPort(transport, 1);
+    RawPeer raw;
+
+    raw.SendTo(transport.Port(), PlainDatagram(Serial(1, 0), "", "block"));
+    ASSERT_TRUE(log.WaitFor(1));
+    const int sent = static_cast<int>(holds) + 200;
+    for (int i = 0; i < sent; ++i) {
+      raw.SendTo(transport.Port(), PlainDatagram(Serial(1, i + 1), "", std::to_string(i)));
+      if (i % 50 == 49) std::this_thread::sleep_for(5ms);  // let the receive thread keep up
+    }
+    // Wait until the receive thread has taken every datagram: a full queue and
+    // the rest dropped.
+    const std::uint64_t beyond = static_cast<std::uint64_t>(sent) - holds;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (transport.DroppedDatagrams() < beyond && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(10ms);
+    EXPECT_GT(transport.DroppedDatagrams(), 0u);
+    release.set_value();
+
+    // The queue drains; until it has room, "after" may be dropped too, so resend it.
+    bool seen = false;
+    for (int i = 0; i < 50 && !seen; ++i) {
+      raw.SendTo(transport.Port(), PlainDatagram(Serial(2, 0), "", "after"));
+      seen = log.WaitForMessage("after", 100ms);
+    }
+    ASSERT_TRUE(seen) << "the transport still works once the queue drains";
+    // Of the datagrams sent while the worker was blocked, at most a full queue
+    // was handled; the blocking message and "after" come on top.
+    std::size_t handled = 0;
+    for (const auto& event : log.Events()) handled += (event.msg != "block" && event.msg != "after");
+    EXPECT_LE(handled, holds);
+    EXPECT_GT(handled, 0u);
+  }
+}
+
+// A handler may block, even on a reply that comes back through the same queue:
+// the other workers go on handling datagrams meanwhile.
+TEST(TransportLoopbackTest, HandlerWaitingForAReplyGetsItThroughAnotherWorker) {
+  EventLog server_log;
+  TXTcpUDP server;
+  server.SetOnExecAStrCMD(Recorder(server_log, Bytes("pong")));
+  OpenOnAnyPort(server, 1);
+  std::promise<Bytes> answered;
+  TXTcpUDP client;
+  client.SetOnExecAStrCMD([&](const Bytes&, const Bytes& msg, const TMySocketHandle&, bool&,
+                              Bytes&) {
+    if (msg == "ask the server")
+      answered.set_value(client.Request(kLoopback, server.Port(), 1000, false, "", true, "ping"));
   });
-  OpenOnAnyPort(transport, 1);
+  OpenOnAnyPort(client, 2);
   RawPeer raw;
+  raw.SendTo(client.Port(), PlainDatagram(Serial(3, 1), "", "ask the server"));
+  auto reply = answered.get_future();
+  ASSERT_EQ(reply.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(reply.get(), "pong");
+}
 
-  raw.SendTo(transport.Port(), PlainDatagram(Serial(1, 0), "", "block"));
-  ASSERT_TRUE(log.WaitFor(1));
-  const int sent = 700;
-  for (int i = 0; i < sent; ++i) {
-    raw.SendTo(transport.Port(), PlainDatagram(Serial(1, i + 1), "", std::to_string(i)));
-    if (i % 50 == 49) std::this_thread::sleep_for(5ms);  // let the receive thread keep up
+// Workers run one step below the process's priority unless told otherwise.
+TEST(TransportLoopbackTest, WorkerPriorityIsLoweredOnlyWhenAsked) {
+  errno = 0;
+  const int own = getpriority(PRIO_PROCESS, 0);
+  ASSERT_EQ(errno, 0);
+  ASSERT_LT(own, 19) << "already at the lowest priority";
+  for (const bool lower : {true, false}) {
+    std::promise<int> seen;
+    TXTcpUDP transport;
+    EXPECT_TRUE(transport.LowerWorkerPriority()) << "lowered by default";
+    transport.SetLowerWorkerPriority(lower);
+    transport.SetOnExecAStrCMD([&](const Bytes&, const Bytes&, const TMySocketHandle&, bool&,
+                                   Bytes&) { seen.set_value(getpriority(PRIO_PROCESS, 0)); });
+    OpenOnAnyPort(transport, 1);
+    RawPeer raw;
+    raw.SendTo(transport.Port(), PlainDatagram(Serial(4, 1), "", "nice?"));
+    auto worker = seen.get_future();
+    ASSERT_EQ(worker.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(worker.get(), lower ? own + 1 : own) << (lower ? "lowered" : "as the process");
   }
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (transport.DroppedDatagrams() == 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(10ms);
-  EXPECT_GT(transport.DroppedDatagrams(), 0u);
-  release.set_value();
-
-  // The queue drains; until it has room, "after" may be dropped too, so resend it.
-  bool seen = false;
-  for (int i = 0; i < 50 && !seen; ++i) {
-    raw.SendTo(transport.Port(), PlainDatagram(Serial(2, 0), "", "after"));
-    seen = log.WaitForMessage("after", 100ms);
-  }
-  ASSERT_TRUE(seen) << "the transport still works once the queue drains";
-  // Of the datagrams sent while the worker was blocked, at most a full queue
-  // was handled; the blocking message and "after" come on top.
-  std::size_t handled = 0;
-  for (const auto& event : log.Events()) handled += (event.msg != "block" && event.msg != "after");
-  EXPECT_LE(handled, TDlgInfoGroup::kCapacity);
-  EXPECT_GT(handled, 0u);
 }
 
 // A port that is free now, and whose next port is free too.

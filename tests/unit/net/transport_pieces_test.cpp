@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -362,13 +364,66 @@ TEST(TransportSerialTest, PrefixDecidesWhatIsOurs) {
 }
 
 TEST(TransportQueueTest, FullQueueDropsAndCounts) {
+  struct Case {
+    std::size_t set;       // 0: left at the default
+    std::size_t capacity;  // what it holds
+  };
+  for (const Case c : {Case{0, TDlgInfoGroup::kDefaultCapacity}, Case{3, 3}, Case{1, 1}}) {
+    SCOPED_TRACE(c.set);
+    TDlgInfoGroup queue;
+    if (c.set != 0) queue.SetCapacity(c.set);
+    EXPECT_EQ(queue.Capacity(), c.capacity);
+    for (std::size_t i = 0; i < c.capacity; ++i) ASSERT_TRUE(queue.Push({std::to_string(i), {}}));
+    EXPECT_FALSE(queue.Push({"one too many", {}}));
+    EXPECT_EQ(queue.Dropped(), 1u);
+    EXPECT_EQ(queue.Pop()->data, "0") << "oldest first";
+    EXPECT_TRUE(queue.Push({"room again", {}}));
+  }
+  TDlgInfoGroup queue(0);
+  EXPECT_EQ(queue.Capacity(), 1u) << "a queue always holds at least one entry";
+}
+
+// Workers asleep in Pop while others hold entries: every entry pushed still
+// reaches a worker, however the wake-ups interleave.
+TEST(TransportQueueTest, EveryEntryReachesASleepingWorkerWhileOthersAreBusy) {
   TDlgInfoGroup queue;
-  for (std::size_t i = 0; i < TDlgInfoGroup::kCapacity; ++i)
+  constexpr int kWorkers = 4;
+  std::mutex lock;
+  std::condition_variable changed;
+  int taken = 0;
+  bool release = false;
+  std::vector<std::thread> workers;
+  for (int i = 0; i < kWorkers; ++i) {
+    workers.emplace_back([&] {
+      while (queue.Pop()) {
+        std::unique_lock guard(lock);
+        ++taken;
+        changed.notify_all();
+        // Each worker holds its entry until released, so only a worker still
+        // asleep can take the next one.
+        changed.wait(guard, [&] { return release; });
+      }
+    });
+  }
+  for (int i = 1; i <= kWorkers; ++i) {
     ASSERT_TRUE(queue.Push({std::to_string(i), {}}));
-  EXPECT_FALSE(queue.Push({"one too many", {}}));
-  EXPECT_EQ(queue.Dropped(), 1u);
-  EXPECT_EQ(queue.Pop()->data, "0") << "oldest first";
-  EXPECT_TRUE(queue.Push({"room again", {}}));
+    std::unique_lock guard(lock);
+    ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(5), [&] { return taken == i; }))
+        << "entry " << i << " waited while a worker slept";
+  }
+  {
+    std::lock_guard guard(lock);
+    release = true;
+  }
+  changed.notify_all();
+  // A burst after the release is drained too.
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(queue.Push({"burst", {}}));
+  {
+    std::unique_lock guard(lock);
+    EXPECT_TRUE(changed.wait_for(guard, std::chrono::seconds(5), [&] { return taken == kWorkers + 50; }));
+  }
+  queue.Stop();
+  for (auto& worker : workers) worker.join();
 }
 
 TEST(TransportQueueTest, StopWakesWaitingWorkers) {
