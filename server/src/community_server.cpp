@@ -7,6 +7,11 @@
 namespace corvane::server {
 namespace {
 
+// Datagrams waiting for a worker at each endpoint: a few hundred
+// milliseconds of requests at full load, far inside a client's 4 s wait, so a
+// burst is answered late rather than dropped and asked again.
+constexpr std::size_t kReceiveQueue = 4096;
+
 std::int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -41,9 +46,12 @@ CommunityServer::CommunityServer(const ServerSettings& settings, ServerStore& st
   for (const Setup& s : {Setup{main_, Endpoint::kMain, settings_.main_port, settings_.workers},
                          Setup{message_, Endpoint::kMessage, settings_.message_port,
                                std::max(2, settings_.workers / 2)}}) {
+    s.transport.SetBindAddress(settings_.host);
     s.transport.SetPort(s.port);
     s.transport.SetAutoSearPort(false);
     s.transport.SetWorkEventThd(s.workers);
+    s.transport.SetQueueCapacity(kReceiveQueue);
+    s.transport.SetLowerWorkerPriority(false);  // the workers are the server's main work
     // The server never waits inside the transport: pushes are confirmed
     // through PushSender, so no dialog is ever registered.
     s.transport.SetClientMod(false);

@@ -36,17 +36,17 @@ struct UdpSocketLoop::State {
   std::mutex names_lock;  // guards names
   std::unordered_map<std::string, asio::ip::address_v4> names;
 
-  void Bind(int first_port, bool search_port);
+  void Bind(const asio::ip::address_v4& address, int first_port, bool search_port);
   void Receive();
   std::optional<asio::ip::address_v4> Resolve(std::string_view host);
 };
 
-void UdpSocketLoop::State::Bind(int first_port, bool search_port) {
+void UdpSocketLoop::State::Bind(const asio::ip::address_v4& address, int first_port,
+                                bool search_port) {
   for (int candidate = first_port;; ++candidate) {
     asio::error_code ec;
     socket.open(udp::v4(), ec);
-    if (!ec) socket.bind(udp::endpoint(asio::ip::address_v4::any(),
-                                       static_cast<unsigned short>(candidate)), ec);
+    if (!ec) socket.bind(udp::endpoint(address, static_cast<unsigned short>(candidate)), ec);
     if (!ec) break;
     asio::error_code ignored;
     socket.close(ignored);
@@ -90,10 +90,19 @@ std::optional<asio::ip::address_v4> UdpSocketLoop::State::Resolve(std::string_vi
   return address;
 }
 
-UdpSocketLoop::UdpSocketLoop(int port, bool search_port, Receiver receiver)
+UdpSocketLoop::UdpSocketLoop(std::string_view bind_address, int port, bool search_port,
+                             Receiver receiver)
     : state_(std::make_unique<State>()) {
   state_->receiver = std::move(receiver);
-  state_->Bind(port, search_port);
+  asio::ip::address_v4 address = asio::ip::address_v4::any();
+  if (!bind_address.empty()) {
+    const auto resolved = state_->Resolve(bind_address);
+    if (!resolved)
+      throw std::runtime_error("cannot bind UDP to " + std::string(bind_address) +
+                               ": unknown address");
+    address = *resolved;
+  }
+  state_->Bind(address, port, search_port);
   // The first receive switches the descriptor to non-blocking mode and records
   // that in the socket's state before the thread starts; later receives only
   // read that state, so synchronous sends on other threads share the socket

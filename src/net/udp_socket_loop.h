@@ -20,11 +20,12 @@ class UdpSocketLoop {
   // Runs on the receive thread; must only hand the datagram on.
   using Receiver = std::function<void(Bytes datagram, TMySocketHandle sender)>;
 
-  // Binds UDP on every local IPv4 address at port (0: any free port) and starts
-  // the receive thread. When the bind fails and search_port is set, tries the
-  // next port number, and so on up to 65535. Throws std::runtime_error naming
-  // the port when no bind succeeds.
-  UdpSocketLoop(int port, bool search_port, Receiver receiver);
+  // Binds UDP at port (0: any free port) on bind_address (dotted IPv4 text or
+  // a host name; empty: every local IPv4 address) and starts the receive
+  // thread. When the bind fails and search_port is set, tries the next port
+  // number, and so on up to 65535. Throws std::runtime_error naming the port
+  // when no bind succeeds, or the address when it cannot be resolved.
+  UdpSocketLoop(std::string_view bind_address, int port, bool search_port, Receiver receiver);
   // Stops and joins the receive thread and closes the socket. The owner makes
   // sure no Send is running (TXTcpUDP holds its socket lock).
   ~UdpSocketLoop();

@@ -70,7 +70,7 @@ void TXTcpUDP::Open() {
   std::unique_lock lock(socket_lock_);
   if (socket_) return;
   socket_ = std::make_unique<UdpSocketLoop>(
-      port_, auto_sear_port_, [this](Bytes datagram, TMySocketHandle sender) {
+      bind_address_, port_, auto_sear_port_, [this](Bytes datagram, TMySocketHandle sender) {
         queue_.Push(TADlgInfo{std::move(datagram), std::move(sender)});
       });
   port_ = socket_->Port();

@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <shared_mutex>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -77,6 +78,10 @@ class TXTcpUDP {
   // Local UDP port; after Open, the port in use. 0 binds any free port.
   int Port() const { return port_; }
   void SetPort(int port) { port_ = port; }
+  // Local address to bind: dotted IPv4 text or a host name; empty (the
+  // default) binds every local IPv4 address.
+  const std::string& BindAddress() const { return bind_address_; }
+  void SetBindAddress(std::string address) { bind_address_ = std::move(address); }
   // When binding fails: try the next port (true) or throw (false).
   bool AutoSearPort() const { return auto_sear_port_; }
   void SetAutoSearPort(bool on) { auto_sear_port_ = on; }
@@ -100,8 +105,9 @@ class TXTcpUDP {
   void SetOnExecReceiData(ExecData handler) { on_exec_recei_data_ = std::move(handler); }
   void SetOnExecTransData(ExecData handler) { on_exec_trans_data_ = std::move(handler); }
 
-  // Binds the socket (see AutoSearPort) and starts receiving. Throws
-  // std::runtime_error naming the port when it cannot bind.
+  // Binds the socket (see BindAddress and AutoSearPort) and starts receiving.
+  // Throws std::runtime_error naming the port, or the address when it cannot
+  // be resolved, when it cannot bind.
   void Open();
   // Starts WorkEventThd workers (see LowerWorkerPriority).
   void StartWorkers();
@@ -148,6 +154,7 @@ class TXTcpUDP {
   const Bytes datagram_key_;
 
   std::atomic<int> port_ = kDefaultPort;
+  std::string bind_address_;
   bool auto_sear_port_ = true;
   int work_event_thd_ = kDefaultWorkers;
   bool client_mod_ = true;

@@ -51,9 +51,9 @@ class RawPeer {
 
   int Port() const { return socket_.local_endpoint().port(); }
 
-  void SendTo(int port, const Bytes& datagram) {
+  void SendTo(int port, const Bytes& datagram, const char* address = kLoopback) {
     socket_.send_to(asio::buffer(datagram),
-                    asio::ip::udp::endpoint(asio::ip::make_address_v4(kLoopback),
+                    asio::ip::udp::endpoint(asio::ip::make_address_v4(address),
                                             static_cast<unsigned short>(port)));
   }
 

@@ -631,6 +631,34 @@ TEST(TransportLoopbackTest, TakenPortMovesToTheNextOneOrFailsClearly) {
   EXPECT_FALSE(strict.IsOpen());
 }
 
+TEST(TransportLoopbackTest, BindAddressLimitsWhereDatagramsAreTaken) {
+  TXTcpUDP transport;
+  EXPECT_EQ(transport.BindAddress(), "") << "every local address unless set";
+  transport.SetBindAddress("127.0.0.2");
+  EventLog log;
+  transport.SetOnExecAStrCMD(Recorder(log, Bytes("here")));
+  OpenOnAnyPort(transport, 1);
+  RawPeer raw;
+  raw.SendTo(transport.Port(), PlainDatagram(Serial(5, 1), "", "to .1"), "127.0.0.1");
+  raw.SendTo(transport.Port(), PlainDatagram(Serial(5, 2), "", "to .2"), "127.0.0.2");
+  EXPECT_EQ(raw.Receive(), PlainDatagram(Serial(5, 2), "", "here"));
+  EXPECT_FALSE(raw.Receive(300ms)) << "the datagram to 127.0.0.1 was taken";
+  ASSERT_EQ(log.Size(), 1u);
+  EXPECT_EQ(log.Events()[0].msg, "to .2");
+
+  TXTcpUDP by_name;
+  by_name.SetBindAddress("localhost");
+  OpenOnAnyPort(by_name, 1);
+  EXPECT_TRUE(by_name.IsOpen());
+
+  TXTcpUDP elsewhere;
+  elsewhere.SetBindAddress("192.0.2.1");  // documentation range: not on this machine
+  elsewhere.SetAutoSearPort(false);
+  elsewhere.SetPort(0);
+  EXPECT_THROW(elsewhere.Open(), std::runtime_error);
+  EXPECT_FALSE(elsewhere.IsOpen());
+}
+
 TEST(TransportLoopbackTest, CloseJoinsEverythingAndTheTransportOpensAgain) {
   EventLog log;
   TXTcpUDP transport;
