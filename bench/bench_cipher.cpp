@@ -1,6 +1,6 @@
-// Cipher speed: the datagram cipher on a datagram-sized and a large text (the key
-// schedule runs on every call, as the format requires), and the hex cipher on an
-// account-number-sized text.
+// Cipher speed: the datagram cipher on a datagram-sized and a large text (one
+// key, so its schedule comes from the thread's cache after the first call), and
+// the hex cipher on an account-number-sized text.
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <random>
 
 #include <cryptopp/base64.h>
@@ -50,21 +51,47 @@ void AppendHex(std::string& out, int value) {
   out += kHexDigits[value & 0xF];
 }
 
+// The Blowfish key schedule of one key text in both directions, with the
+// chain's starting block E(eight 0xFF bytes). Keying costs more than enciphering
+// a datagram, so each thread keeps the schedules of the last few keys it used
+// (kCachedKeys). Thread-local, so a schedule is never shared between threads.
+struct KeySchedule {
+  explicit KeySchedule(std::string_view key_text) : key(key_text) {
+    const std::string key_bytes = Ripemd256(key);
+    encryption.SetKey(AsBytes(key_bytes), key_bytes.size());
+    decryption.SetKey(AsBytes(key_bytes), key_bytes.size());
+    Block ones;
+    ones.fill(0xFF);
+    encryption.ProcessBlock(ones.data(), start.data());
+  }
+
+  std::string key;
+  CryptoPP::Blowfish::Encryption encryption;
+  CryptoPP::Blowfish::Decryption decryption;
+  Block start{};
+};
+
+constexpr std::size_t kCachedKeys = 4;
+
+// Valid until this thread's next call (which may replace the entry).
+const KeySchedule& ScheduleFor(std::string_view key) {
+  thread_local std::array<std::unique_ptr<KeySchedule>, kCachedKeys> cache;
+  thread_local std::size_t next_victim = 0;
+  for (const auto& entry : cache)
+    if (entry && entry->key == key) return *entry;
+  std::unique_ptr<KeySchedule>& slot = cache[next_victim];
+  next_victim = (next_victim + 1) % kCachedKeys;
+  slot = std::make_unique<KeySchedule>(key);
+  return *slot;
+}
+
 // The feedback mode both directions share: the key is the digest of the key text,
 // the chain starts from the encryption of eight 0xFF bytes, and every cipher block
 // is folded into the chain by XOR. A final short block is XORed with E(chain).
-// The Blowfish key schedule dominates short texts, so the decryption direction
-// is keyed only for decoding.
 class DatagramChain {
  public:
-  DatagramChain(std::string_view key, bool encode) : encode_(encode) {
-    const std::string key_bytes = Ripemd256(key);
-    encryption_.SetKey(AsBytes(key_bytes), key_bytes.size());
-    if (!encode_) decryption_.SetKey(AsBytes(key_bytes), key_bytes.size());
-    Block ones;
-    ones.fill(0xFF);
-    encryption_.ProcessBlock(ones.data(), feedback_.data());
-  }
+  DatagramChain(const KeySchedule& schedule, bool encode)
+      : schedule_(schedule), encode_(encode), feedback_(schedule.start) {}
 
   // Transforms `text` in place in the direction given at construction.
   void Run(std::string& text) {
@@ -76,10 +103,10 @@ class DatagramChain {
       CryptoPP::byte* block = bytes + at;
       if (encode_) {
         for (std::size_t i = 0; i < kBlock; ++i) in[i] = block[i] ^ feedback_[i];
-        encryption_.ProcessBlock(in.data(), out.data());
+        schedule_.encryption.ProcessBlock(in.data(), out.data());
         for (std::size_t i = 0; i < kBlock; ++i) feedback_[i] ^= out[i];
       } else {
-        decryption_.ProcessBlock(block, out.data());
+        schedule_.decryption.ProcessBlock(block, out.data());
         for (std::size_t i = 0; i < kBlock; ++i) {
           out[i] ^= feedback_[i];
           feedback_[i] ^= block[i];
@@ -88,16 +115,15 @@ class DatagramChain {
       std::copy(out.begin(), out.end(), block);
     }
     if (full < text.size()) {
-      encryption_.ProcessBlock(feedback_.data(), out.data());
+      schedule_.encryption.ProcessBlock(feedback_.data(), out.data());
       for (std::size_t i = full; i < text.size(); ++i) bytes[i] ^= out[i - full];
     }
   }
 
  private:
+  const KeySchedule& schedule_;
   bool encode_;
-  CryptoPP::Blowfish::Encryption encryption_;
-  CryptoPP::Blowfish::Decryption decryption_;
-  Block feedback_{};
+  Block feedback_;
 };
 
 }  // namespace
@@ -143,14 +169,14 @@ std::string HexDecipher(std::string_view hex, std::string_view key) {
 std::string DatagramEncode(std::string_view text, std::string_view key) {
   std::string message = DigestText(text);
   message.append(text);
-  DatagramChain(key, /*encode=*/true).Run(message);
+  DatagramChain(ScheduleFor(key), /*encode=*/true).Run(message);
   return message;
 }
 
 std::optional<std::string> TryDatagramDecode(std::string_view bytes, std::string_view key) {
   if (bytes.size() < kDigestTextSize) return std::nullopt;
   std::string message(bytes);
-  DatagramChain(key, /*encode=*/false).Run(message);
+  DatagramChain(ScheduleFor(key), /*encode=*/false).Run(message);
   std::string body = message.substr(kDigestTextSize);
   if (message.compare(0, kDigestTextSize, DigestText(body)) != 0) return std::nullopt;
   return body;

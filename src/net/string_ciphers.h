@@ -1,6 +1,8 @@
 #pragma once
-// The three text ciphers client and server share. Pure functions: nothing
-// survives a call. Failures give an empty result, never an exception.
+// The three text ciphers client and server share. Pure functions of their
+// inputs, safe on any thread: the only thing kept between calls is each
+// thread's cache of the datagram cipher's key schedules for its last few keys.
+// Failures give an empty result, never an exception.
 
 #include <optional>
 #include <string>

@@ -8,9 +8,11 @@
 #include <cryptopp/hex.h>
 #include <cryptopp/ripemd.h>
 
+#include <atomic>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/cipher_keys.h"
@@ -154,6 +156,33 @@ TEST(DatagramCipherTest, EmptyTextIsFortyFourBytes) {
   std::string tampered = encoded;
   tampered[43] = static_cast<char>(tampered[43] ^ 1);
   EXPECT_FALSE(TryDatagramDecode(tampered, DatagramKey()));
+}
+
+// Schedules are kept per thread for a few keys: more keys than are kept, used
+// in turn on several threads at once, still give each key's own results.
+TEST(DatagramCipherTest, ManyKeysOnManyThreadsKeepTheirOwnResults) {
+  const std::string text = "0ALSHALSH0\x05\0\0\0hello"s;
+  std::vector<std::string> keys;
+  std::vector<std::string> expected;
+  for (int k = 0; k < 7; ++k) {
+    keys.push_back("key " + std::to_string(k));
+    expected.push_back(ReferenceDatagramEncode(text, keys.back()));
+  }
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 50; ++round) {
+        const std::size_t k = static_cast<std::size_t>(round * (t + 1) + t) % keys.size();
+        const std::string encoded = DatagramEncode(text, keys[k]);
+        if (encoded != expected[k]) ++wrong;
+        if (DatagramDecode(encoded, keys[k]) != text) ++wrong;
+        if (TryDatagramDecode(encoded, keys[(k + 1) % keys.size()])) ++wrong;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 bool IsUpperHex(const std::string& text) {
