@@ -148,6 +148,24 @@ bool TContactList::Refresh(const std::string& user_name) {
   return true;
 }
 
+bool TContactList::DeleteFriend(const std::string& user_name) {
+  const net::OwnUser me = state_.Me();
+  const net::FieldList reply = dm_.ServerRequestList(net::RecordBuilder(kDeleteFriendCode)
+                                                         .Add(61, me.account)
+                                                         .Add(62, user_name)
+                                                         .Add(52, me.password)
+                                                         .Add(64, "1")
+                                                         .Take(),
+                                                     true, true);
+  if (reply.empty() || !net::IsReplyOk(reply.front())) return false;
+  {
+    Guard guard(groups_.Lock());
+    if (TAGroup* group = groups_.FindGroupOfUser(user_name)) group->RemoveUser(user_name);
+  }
+  Raise(events_.tree_changed);
+  return true;
+}
+
 // A friend's status changed. Nobody in the list: false. Only a change of
 // status takes the pushed values; a friend coming online is connected to.
 bool TContactList::OnStatusPush(net::TSocketTransmitParams& command) {

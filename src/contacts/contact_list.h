@@ -33,6 +33,7 @@ namespace corvane::contacts {
 inline constexpr std::int32_t kStatusPushCode = 2;
 inline constexpr std::int32_t kRecordCode = 3;
 inline constexpr std::int32_t kFriendListCode = 6;
+inline constexpr std::int32_t kDeleteFriendCode = 9;
 inline constexpr std::int32_t kHolePunchCode = 15;
 inline constexpr std::int32_t kNickPushCode = 25;
 
@@ -86,6 +87,9 @@ class TContactList {
   void RefreshReachability();
   // Code 3: the user's current addresses and status. True on an OK reply.
   bool Refresh(const std::string& user_name);
+  // Code 9 (waiting): the server drops the friend from the own list; on an
+  // OK reply the record leaves its group too. True on an OK reply.
+  bool DeleteFriend(const std::string& user_name);
   // The online users as the request operations see them.
   std::vector<net::PeerAddress> OnlineFriends() const { return groups_.OnlineUsers(); }
 

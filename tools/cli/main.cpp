@@ -11,6 +11,7 @@
 #include "cli_args.h"
 #include "cli_client.h"
 #include "cli_commands.h"
+#include "cli_friend_commands.h"
 
 namespace {
 
@@ -25,7 +26,12 @@ constexpr const char* kUsage =
     "           [--answer X] [--id-card C]\n"
     "                             register a new account and save it as the login\n"
     "  recover-password --account A --question I --answer X --new-password P\n"
-    "                             set a new password with the security question\n";
+    "                             set a new password with the security question\n"
+    "  friends                    one friend a line: account, nick name, status\n"
+    "  find [ACCOUNT]             find one account, or 20 online users\n"
+    "  add ACCOUNT [TEXT]         ask to add a user as a friend\n"
+    "  accept ACCOUNT [TEXT]      accept the user's friend request\n"
+    "  remove ACCOUNT             remove a friend\n";
 
 // --home DIR is the program folder; the machine-wide folder goes under it
 // (unless set already), so a run never touches the user's real folders.
@@ -52,6 +58,11 @@ int main(int argc, char** argv) {
     if (args->command == "serve") return RunServe(*args);
     if (args->command == "register") return RunRegister(*args);
     if (args->command == "recover-password") return RunRecoverPassword(*args);
+    if (args->command == "friends") return RunFriends(*args);
+    if (args->command == "find") return RunFind(*args);
+    if (args->command == "add") return RunAdd(*args);
+    if (args->command == "accept") return RunAccept(*args);
+    if (args->command == "remove") return RunRemove(*args);
   } catch (const std::runtime_error& failure) {
     return Fail(kExitNetwork, failure.what());
   }
