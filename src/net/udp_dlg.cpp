@@ -6,8 +6,13 @@
 
 namespace corvane::net {
 
-TUdpDlg::TUdpDlg(Bytes alsh, std::int32_t index, Delivery mode)
-    : alsh_(std::move(alsh)), index_(index), mode_(mode) {}
+TUdpDlg::TUdpDlg(Bytes alsh, std::int32_t index, Delivery mode, TMySocketHandle sent_to)
+    : alsh_(std::move(alsh)), index_(index), mode_(mode), sent_to_(std::move(sent_to)) {}
+
+bool TUdpDlg::SentTo(const TMySocketHandle& from) const {
+  return !sent_to_.peer_ip.empty() && from.peer_ip == sent_to_.peer_ip &&
+         from.peer_port == sent_to_.peer_port;
+}
 
 bool TUdpDlg::StorePiece(std::int64_t k, std::int64_t n, std::string_view payload) {
   if (n < 1 || n > kMaxPieces || k < 1 || k > n) return false;

@@ -19,12 +19,13 @@ void TUDPDlgGroup::Register(TUdpDlg dlg, std::int64_t now_ms, std::int64_t max_a
   if (const auto slot = SlotOf(dlg.Alsh())) table_[*slot] = std::move(dlg);
 }
 
-bool TUDPDlgGroup::OfferReply(const DialogMessage& piece, std::int64_t now_ms,
-                              std::int64_t max_age_ms, DialogReplyTable& replies) {
+bool TUDPDlgGroup::OfferReply(const DialogMessage& piece, const TMySocketHandle& from,
+                              std::int64_t now_ms, std::int64_t max_age_ms,
+                              DialogReplyTable& replies) {
   std::lock_guard lock(mutex_);
   if (!client_mode_) {
     const auto slot = SlotOf(piece.alsh);
-    if (!slot || !table_[*slot]) return false;
+    if (!slot || !table_[*slot] || !table_[*slot]->SentTo(from)) return false;
     TUdpDlg& dlg = *table_[*slot];
     if (dlg.StorePiece(piece.piece, piece.pieces, piece.payload) && dlg.Complete()) {
       Deliver(dlg, replies);
@@ -39,7 +40,7 @@ bool TUDPDlgGroup::OfferReply(const DialogMessage& piece, std::int64_t now_ms,
       continue;
     }
     TUdpDlg& dlg = list_[i].dlg;
-    if (dlg.Alsh() != piece.alsh) continue;
+    if (dlg.Alsh() != piece.alsh || !dlg.SentTo(from)) continue;
     if (dlg.StorePiece(piece.piece, piece.pieces, piece.payload) && dlg.Complete()) {
       Deliver(dlg, replies);
       list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(i));

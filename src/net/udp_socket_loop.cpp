@@ -120,6 +120,11 @@ UdpSocketLoop::~UdpSocketLoop() {
 
 int UdpSocketLoop::Port() const { return state_->port; }
 
+std::string UdpSocketLoop::ResolveIPv4(std::string_view host) {
+  const auto address = state_->Resolve(host);
+  return address ? address->to_string() : std::string();
+}
+
 void UdpSocketLoop::Send(std::string_view host, int port, const std::vector<Bytes>& datagrams) {
   if (port <= 0 || port > kLastPort || datagrams.empty()) return;
   const auto address = state_->Resolve(host);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,10 @@ class UdpSocketLoop {
   UdpSocketLoop& operator=(const UdpSocketLoop&) = delete;
 
   int Port() const;
+  // host as canonical dotted IPv4 text, the form senders are reported in (a
+  // host name is resolved on the calling thread and remembered); empty when it
+  // cannot be resolved.
+  std::string ResolveIPv4(std::string_view host);
   // Sends each datagram, in order, on the calling thread to host (dotted IPv4
   // text or a host name, resolved on the calling thread and remembered) and
   // port. Blocks only while the socket's send buffer is full. Errors, an

@@ -119,11 +119,16 @@ Bytes TXTcpUDP::Request(std::string_view host, int port, int timeout_ms, bool en
   const DialogSerialNumber fresh = serial_.Next();
   const Bytes serial = alsh.empty() ? fresh.alsh : Bytes(alsh);
   if (wait) replies_.Clear(fresh.counter);
-  waiting_->Register(
-      TUdpDlg(serial, fresh.counter,
-              wait ? TUdpDlg::Delivery::kReplyTable : TUdpDlg::Delivery::kNobodyWaits),
-      clock_(), MaxDialogAgeMs());
-  SendDialog(host, port, payload, serial, encipher);
+  // Only a reply from where the request goes counts, so the host is resolved
+  // once and the request is sent to that very address. Nothing can answer a
+  // request that cannot be sent; the caller then just waits out its window.
+  if (const std::optional<TMySocketHandle> to = Destination(host, port)) {
+    waiting_->Register(
+        TUdpDlg(serial, fresh.counter,
+                wait ? TUdpDlg::Delivery::kReplyTable : TUdpDlg::Delivery::kNobodyWaits, *to),
+        clock_(), MaxDialogAgeMs());
+    SendDialog(to->peer_ip, to->peer_port, payload, serial, encipher);
+  }
   if (!wait) return {};
 
   const int timeout = timeout_ms == 0 ? wait_reply_ms_.load() : timeout_ms;
@@ -146,6 +151,15 @@ Bytes TXTcpUDP::RequestWithRetry(std::string_view host, int port, bool encipher,
 }
 
 std::size_t TXTcpUDP::WaitingDialogs() const { return waiting_->Count(); }
+
+std::optional<TMySocketHandle> TXTcpUDP::Destination(std::string_view host, int port) const {
+  if (host.empty() || port <= 0 || port > 65535) return std::nullopt;
+  std::shared_lock lock(socket_lock_);
+  if (!socket_) return std::nullopt;
+  std::string ip = socket_->ResolveIPv4(host);
+  if (ip.empty()) return std::nullopt;
+  return TMySocketHandle{std::move(ip), static_cast<std::uint16_t>(port)};
+}
 
 void TXTcpUDP::WorkerLoop() {
   if (lower_worker_priority_) LowerThisThreadPriority();
@@ -177,7 +191,7 @@ void TXTcpUDP::Process(const TADlgInfo& info) {
   if (!message) return;
   const std::int64_t now = clock_();
   if (serial_.IsOurs(message->alsh) &&
-      waiting_->OfferReply(*message, now, MaxDialogAgeMs(), replies_))
+      waiting_->OfferReply(*message, info.binding, now, MaxDialogAgeMs(), replies_))
     return;
 
   Bytes payload;

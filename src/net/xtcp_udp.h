@@ -15,11 +15,14 @@
 // should return promptly: Close waits for them. Sends go out on the calling
 // thread (a worker's answer on that worker); a send after Close does nothing.
 //
-// Replies: in client mode a reply that matches a waiting dialog is delivered to
-// that dialog AND still raised as OnExecAStrCMD like any other message; the
-// dispatcher on top tells replies from requests (a serial with our own prefix
-// answers one of our dialogs) and must not auto-reply to a reply. In table mode
-// (ClientMod false) a matched reply is consumed.
+// Replies: a datagram answers a waiting dialog only when it carries the
+// dialog's serial AND comes from the IPv4 address and port the request was sent
+// to (a host name is resolved once, when the request is made); whoever else
+// guesses a serial is an ordinary sender. In client mode a reply that matches
+// is delivered to that dialog AND still raised as OnExecAStrCMD like any other
+// message; the dispatcher on top tells replies from requests (a serial with our
+// own prefix answers one of our dialogs) and must not auto-reply to a reply. In
+// table mode (ClientMod false) a matched reply is consumed.
 //
 // Request and RequestWithRetry block the calling thread for up to about 4.75 s
 // (19 s with retries): never call them on the UI thread; run them in a
@@ -33,6 +36,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -148,6 +152,9 @@ class TXTcpUDP {
  private:
   void WorkerLoop();
   void Process(const TADlgInfo& info);
+  // Where a request to host and port goes: the host resolved to dotted IPv4.
+  // nullopt when it cannot be sent (closed, unknown host, port out of range).
+  std::optional<TMySocketHandle> Destination(std::string_view host, int port) const;
   std::int64_t MaxDialogAgeMs() const { return 2 * static_cast<std::int64_t>(wait_reply_ms_); }
 
   const MsClock clock_;

@@ -22,6 +22,9 @@ namespace {
 
 using namespace corvane::net;
 
+// Every datagram comes from where our waiting dialog went.
+const TMySocketHandle kFar{"127.0.0.1", 9000};
+
 void Check(bool condition) {
   if (!condition) __builtin_trap();
 }
@@ -73,10 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!message) continue;
     if (!registered) {
       // The first serial seen stands for one of our requests awaiting a reply.
-      waiting.Register(TUdpDlg(message->alsh, 1, TUdpDlg::Delivery::kReplyTable), now, 8000);
+      waiting.Register(TUdpDlg(message->alsh, 1, TUdpDlg::Delivery::kReplyTable, kFar), now,
+                       8000);
       registered = true;
     }
-    waiting.OfferReply(*message, now, 8000, replies);
+    waiting.OfferReply(*message, kFar, now, 8000, replies);
     if (message->pieces > 1) {
       if (const auto joined = assembler.Add(*message, now))
         Check(static_cast<std::int64_t>(joined->size()) <= kMaxPlainPayload);

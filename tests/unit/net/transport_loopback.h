@@ -44,10 +44,12 @@ inline Bytes PlainDatagram(const Bytes& alsh, const std::string& label, const By
          Le32(static_cast<std::int32_t>(payload.size())) + payload;
 }
 
-// A plain UDP socket on 127.0.0.1 with a port of its own.
+// A plain UDP socket on a loopback address (127.0.0.1 unless told), on a port
+// of its own unless told.
 class RawPeer {
  public:
-  RawPeer() : socket_(io_, asio::ip::udp::endpoint(asio::ip::make_address_v4(kLoopback), 0)) {}
+  explicit RawPeer(const char* address = kLoopback, unsigned short port = 0)
+      : socket_(io_, asio::ip::udp::endpoint(asio::ip::make_address_v4(address), port)) {}
 
   int Port() const { return socket_.local_endpoint().port(); }
 

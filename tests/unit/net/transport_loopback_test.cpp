@@ -188,6 +188,34 @@ TEST(TransportLoopbackTest, ReplyWithinTwiceTheTimerMatchesAndIsStillRaised) {
   EXPECT_EQ(client.WaitingDialogs(), 0u);
 }
 
+// A datagram with the right serial from anywhere but the far side (another port
+// on the same address, or the same port on another address) answers nothing;
+// it still goes on to the command event like any other message.
+TEST(TransportLoopbackTest, OnlyAReplyFromWhereTheRequestWentCompletesIt) {
+  EventLog log;
+  TXTcpUDP client;
+  client.SetOnExecAStrCMD(Recorder(log));
+  OpenOnAnyPort(client, 1);
+  RawPeer far;
+  RawPeer other_port;
+  RawPeer other_host("127.0.0.2", static_cast<unsigned short>(far.Port()));
+
+  for (RawPeer* intruder : {&other_port, &other_host}) {
+    PendingRequest request = StartRequest(client, far, 1000, "ping");
+    const Bytes alsh = AlshOf(request.datagram);
+    intruder->SendTo(client.Port(), PlainDatagram(alsh, "", "forged"));
+    ASSERT_TRUE(log.WaitForMessage("forged"));
+    EXPECT_EQ(client.WaitingDialogs(), 1u) << "a forged reply completed the request";
+    // A forged piece of a split reply is not kept either: with it the real
+    // second piece would complete the reply as "Xb".
+    intruder->SendTo(client.Port(), PlainDatagram(alsh, "1/2", "X"));
+    far.SendTo(client.Port(), PlainDatagram(alsh, "2/2", "b"));
+    far.SendTo(client.Port(), PlainDatagram(alsh, "1/2", "a"));
+    EXPECT_EQ(request.reply.get(), "ab");
+    EXPECT_EQ(client.WaitingDialogs(), 0u);
+  }
+}
+
 TEST(TransportLoopbackTest, ReplyAfterTwiceTheTimerNoLongerMatchesAndGoesToTheCommandEvent) {
   ManualClock clock;
   EventLog log;

@@ -281,20 +281,29 @@ TEST(TransportAssemblerTest, PendingEntriesAndBytesAreBounded) {
             SplitAssembler::kMaxHeldBytes);
 }
 
+// Where our requests went, and someone else.
+const TMySocketHandle kFar{"127.0.0.1", 9000};
+const TMySocketHandle kOtherPort{"127.0.0.1", 9001};
+const TMySocketHandle kOtherHost{"127.0.0.2", 9000};
+
+TUdpDlg Waiting(const Bytes& alsh, std::int32_t index, TMySocketHandle to = kFar) {
+  return TUdpDlg(alsh, index, TUdpDlg::Delivery::kReplyTable, std::move(to));
+}
+
 TEST(TransportWaitingDialogTest, ClientModeMatchesTheNewestLiveDialogAndNeverConsumes) {
   DialogReplyTable replies;
   TUDPDlgGroup group(true);
   const Bytes alsh = Serial(5, 9);
-  group.Register(TUdpDlg(alsh, 100, TUdpDlg::Delivery::kReplyTable), 0, 8000);
-  group.Register(TUdpDlg(alsh, 101, TUdpDlg::Delivery::kReplyTable), 10, 8000);
-  EXPECT_FALSE(group.OfferReply(Piece(alsh, 1, 1, "r"), 20, 8000, replies));
+  group.Register(Waiting(alsh, 100), 0, 8000);
+  group.Register(Waiting(alsh, 101), 10, 8000);
+  EXPECT_FALSE(group.OfferReply(Piece(alsh, 1, 1, "r"), kFar, 20, 8000, replies));
   const auto now = std::chrono::steady_clock::now();
   EXPECT_EQ(replies.WaitTake(101, now), "r");
   EXPECT_EQ(replies.WaitTake(100, now), "");
   EXPECT_EQ(group.Count(), 1u);
 
   // The remaining one is now too old: removed, nothing delivered.
-  EXPECT_FALSE(group.OfferReply(Piece(alsh, 1, 1, "late"), 8001, 8000, replies));
+  EXPECT_FALSE(group.OfferReply(Piece(alsh, 1, 1, "late"), kFar, 8001, 8000, replies));
   EXPECT_EQ(group.Count(), 0u);
   EXPECT_EQ(replies.WaitTake(100, now), "");
 }
@@ -303,22 +312,44 @@ TEST(TransportWaitingDialogTest, SplitReplyIsDeliveredWhenComplete) {
   DialogReplyTable replies;
   TUDPDlgGroup group(true);
   const Bytes alsh = Serial(5, 10);
-  group.Register(TUdpDlg(alsh, 7, TUdpDlg::Delivery::kReplyTable), 0, 8000);
-  group.OfferReply(Piece(alsh, 2, 2, "b"), 1, 8000, replies);
+  group.Register(Waiting(alsh, 7), 0, 8000);
+  group.OfferReply(Piece(alsh, 2, 2, "b"), kFar, 1, 8000, replies);
   EXPECT_EQ(group.Count(), 1u);
-  group.OfferReply(Piece(alsh, 1, 2, "a"), 2, 8000, replies);
+  group.OfferReply(Piece(alsh, 1, 2, "a"), kFar, 2, 8000, replies);
   EXPECT_EQ(group.Count(), 0u);
   EXPECT_EQ(replies.WaitTake(7, std::chrono::steady_clock::now()), "ab");
+}
+
+TEST(TransportWaitingDialogTest, OnlyTheAddressAndPortTheRequestWentToCanReply) {
+  const auto now = std::chrono::steady_clock::now();
+  for (const bool client_mode : {true, false}) {
+    SCOPED_TRACE(client_mode ? "client mode" : "table mode");
+    DialogReplyTable replies;
+    TUDPDlgGroup group(client_mode);
+    const Bytes alsh = Serial(5, 11);
+    group.Register(Waiting(alsh, 8), 0, 8000);
+    for (const TMySocketHandle& stranger : {kOtherPort, kOtherHost, TMySocketHandle{}}) {
+      EXPECT_FALSE(group.OfferReply(Piece(alsh, 1, 2, "X"), stranger, 1, 8000, replies));
+      EXPECT_FALSE(group.OfferReply(Piece(alsh, 2, 2, "Y"), stranger, 1, 8000, replies));
+    }
+    EXPECT_EQ(group.Count(), 1u);
+    EXPECT_EQ(replies.WaitTake(8, now), "");
+    EXPECT_EQ(group.OfferReply(Piece(alsh, 2, 2, "b"), kFar, 2, 8000, replies), !client_mode);
+    EXPECT_EQ(group.Count(), 1u) << "half of the real reply; no stranger's piece filled the rest";
+    group.OfferReply(Piece(alsh, 1, 2, "a"), kFar, 3, 8000, replies);
+    EXPECT_EQ(group.Count(), 0u);
+    EXPECT_EQ(replies.WaitTake(8, now), "ab");
+  }
 }
 
 TEST(TransportWaitingDialogTest, TableModeConsumesAReplyForAnOccupiedSlot) {
   DialogReplyTable replies;
   TUDPDlgGroup group(false);
-  group.Register(TUdpDlg(Serial(5, 42), 3, TUdpDlg::Delivery::kReplyTable), 0, 8000);
-  group.Register(TUdpDlg(Serial(5, 42), 4, TUdpDlg::Delivery::kReplyTable), 0, 8000);  // replaces
+  group.Register(Waiting(Serial(5, 42), 3), 0, 8000);
+  group.Register(Waiting(Serial(5, 42), 4), 0, 8000);  // replaces
   EXPECT_EQ(group.Count(), 1u);
-  EXPECT_FALSE(group.OfferReply(Piece(Serial(5, 43), 1, 1, "x"), 0, 8000, replies));
-  EXPECT_TRUE(group.OfferReply(Piece(Serial(5, 42), 1, 1, ""), 0, 8000, replies));
+  EXPECT_FALSE(group.OfferReply(Piece(Serial(5, 43), 1, 1, "x"), kFar, 0, 8000, replies));
+  EXPECT_TRUE(group.OfferReply(Piece(Serial(5, 42), 1, 1, ""), kFar, 0, 8000, replies));
   EXPECT_EQ(group.Count(), 0u);
   const auto now = std::chrono::steady_clock::now();
   EXPECT_EQ(replies.WaitTake(3, now), "");
