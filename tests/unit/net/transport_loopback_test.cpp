@@ -660,10 +660,10 @@ TEST(TransportLoopbackTest, TakenPortMovesToTheNextOneOrFailsClearly) {
 }
 
 TEST(TransportLoopbackTest, BindAddressLimitsWhereDatagramsAreTaken) {
+  EventLog log;  // outlives the transport's workers
   TXTcpUDP transport;
   EXPECT_EQ(transport.BindAddress(), "") << "every local address unless set";
   transport.SetBindAddress("127.0.0.2");
-  EventLog log;
   transport.SetOnExecAStrCMD(Recorder(log, Bytes("here")));
   OpenOnAnyPort(transport, 1);
   RawPeer raw;
