@@ -236,7 +236,10 @@ TEST_F(DispatcherServerTest, RelayForAnOfflineUserArrivesInOrderWithItsHeartbeat
     return true;
   });
   const PeerAddress to_bob{b, "", 0, false, false};
+  // The server takes requests on several workers: the second relay goes once
+  // the first is queued, so the queue's order is the order sent.
   alice->Dm().UserRequestWithRetry(to_bob, Chat(alice->Account(), "one"), false);
+  ASSERT_TRUE(alice->Reported().WaitFor("relay taken", 1));
   alice->Dm().UserRequestWithRetry(to_bob, Chat(alice->Account(), "two"), false);
   ASSERT_TRUE(alice->Reported().WaitFor("relay taken", 2));
 
