@@ -7,6 +7,7 @@
 #include "net/cipher_keys.h"
 #include "net/domain_name.h"
 #include "net/string_ciphers.h"
+#include "profile_fields.h"
 #include "session_checks.h"
 #include "setting_keys.h"
 #include "status_notifier.h"
@@ -15,10 +16,6 @@ namespace corvane::server {
 namespace {
 
 net::Bytes Fail() { return net::RecordBuilder(net::kReplyFail).Take(); }
-
-int Clamp(std::int64_t value, int low, int high, int fallback) {
-  return value < low || value > high ? fallback : static_cast<int>(value);
-}
 
 }  // namespace
 
@@ -41,20 +38,9 @@ net::Bytes AccountCommands::Register(const ServerRequest& request) {
   NewAccount fresh;
   AccountProfile& p = fresh.profile;
   p.profile_no = c.Has(98) ? c.Text(98) : "0";
-  p.nick = c.Text(99);
-  p.email = c.Text(102);
-  p.country = c.Text(103);
-  p.age = c.Text(104);
-  p.sex = c.Text(105);
-  p.province = c.Text(101);
-  p.city = c.Text(106);
-  p.full_name = c.Text(107);
-  p.mobile = c.Text(108);
-  p.address = c.Text(110);
-  p.description = c.Text(111);
+  ReadProfileFields(c, p);
   p.id_card = c.Text(109);
   p.edition = c.Text(206);
-  p.add_policy = Clamp(c.Int(112, 1), 0, 2, 1);
   p.question = Clamp(c.Int(100, 0), 0, 9, 0);
   fresh.password_hash = ctx_.hasher.Hash(password);
   if (const std::string answer = c.Text(113); !answer.empty())

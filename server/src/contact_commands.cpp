@@ -4,6 +4,7 @@
 #include <ctime>
 #include <random>
 
+#include "profile_fields.h"
 #include "session_checks.h"
 
 namespace corvane::server {
@@ -16,10 +17,6 @@ constexpr std::int64_t kUnixEpochDayNumber = 25569;  // 1970-01-01 counted from 
 net::Bytes Fail() { return net::RecordBuilder(net::kReplyFail).Take(); }
 net::Bytes Ok() { return net::RecordBuilder(net::kReplyOk).Take(); }
 std::int64_t UnixNow() { return static_cast<std::int64_t>(std::time(nullptr)); }
-
-int Clamp(std::int64_t value, int low, int high, int fallback) {
-  return value < low || value > high ? fallback : static_cast<int>(value);
-}
 
 // The registration data: the day number of the registration (days since
 // 1899-12-30) as 4 bytes, then the personal domain.
@@ -119,18 +116,7 @@ net::Bytes ContactCommands::UpdateProfile(const ServerRequest& request) {
     if (c.Has(109)) p.id_card = c.Text(109);
   }
   p.profile_no = std::to_string(c.Int(98, 0));
-  p.nick = c.Text(99);
-  p.email = c.Text(102);
-  p.country = c.Text(103);
-  p.age = c.Text(104);
-  p.sex = c.Text(105);
-  p.province = c.Text(101);
-  p.city = c.Text(106);
-  p.full_name = c.Text(107);
-  p.mobile = c.Text(108);
-  p.address = c.Text(110);
-  p.description = c.Text(111);
-  p.add_policy = Clamp(c.Int(112, 1), 0, 2, 1);
+  ReadProfileFields(c, p);
   if (!ctx_.store.UpdateProfile(*account, p)) return Fail();
   if (c.Has(113)) ctx_.store.SetAnswerHash(*account, ctx_.hasher.Hash(c.Text(113)));
   const bool password_changed = new_password != c.Text(97);
