@@ -20,7 +20,7 @@ class UsageError : public std::runtime_error {
 
 struct ServerSettings {
   std::filesystem::path data_dir;  // default: $CORVANE_SERVER_DATA, else ./corvane-data
-  std::string host = "0.0.0.0";    // HTTP site bind address
+  std::string host = "0.0.0.0";    // bind address of both UDP endpoints and the HTTP site
   int main_port = 6600;            // 0: any free port (printed when listening)
   int message_port = 6601;
   int http_port = 8080;
