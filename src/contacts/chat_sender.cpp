@@ -1,0 +1,75 @@
+#include "contacts/chat_sender.h"
+
+#include <optional>
+
+#include "contacts/chat_time.h"
+#include "net/cipher_keys.h"
+#include "net/string_ciphers.h"
+#include "net/wire_text.h"
+
+namespace corvane::contacts {
+
+TChatSender::TChatSender(TAllGroups& groups, TContactList& contacts, net::TClientCommandDM& dm)
+    : groups_(groups), contacts_(contacts), dm_(dm) {}
+
+SendOutcome TChatSender::Deliver(const net::Bytes& record, const net::PeerAddress& address,
+                                 const std::string& addressee) {
+  if (address.direct && !address.ip.empty()) {
+    dm_.SendCommand(address.ip, address.port, record, true);
+    return SendOutcome::kDirect;
+  }
+  const net::Bytes relay = net::RecordBuilder(net::TClientCommandDM::kRelayCode)
+                               .Add(net::TClientCommandDM::kRelayFromTag, dm_.Session().OwnAccount())
+                               .Add(net::TClientCommandDM::kRelayToTag, addressee)
+                               .Add(net::TClientCommandDM::kRelayRecordTag, record)
+                               .Take();
+  const net::Endpoint message_server = dm_.Servers().Message();
+  dm_.SendCommand(message_server.host, message_server.port, relay, false);
+  return SendOutcome::kRelayed;
+}
+
+SendOutcome TChatSender::Send(const TQQMsg& message, std::string_view font_spec) {
+  bool needs_refresh = false;
+  {
+    std::lock_guard guard(groups_.Lock());
+    const TAUser* user = groups_.FindUser(message.Receiver);
+    if (!user) return SendOutcome::kOffline;
+    needs_refresh = user->Ip.empty();
+  }
+  if (needs_refresh) contacts_.Refresh(message.Receiver);
+  net::PeerAddress address;
+  {
+    std::lock_guard guard(groups_.Lock());
+    const TAUser* user = groups_.FindUser(message.Receiver);
+    if (!user || user->Status == 0) return SendOutcome::kOffline;
+    address = user->Address();
+  }
+  return Deliver(BuildChatCommand(message, font_spec), address, message.Receiver);
+}
+
+SendOutcome TChatSender::SendSiteMessage(std::string_view text, std::int64_t own_account,
+                                         std::string_view own_nick, std::string_view field85,
+                                         std::int64_t target,
+                                         std::chrono::system_clock::time_point now) {
+  const net::Bytes record =
+      net::RecordBuilder(kChatCode)
+          .AddNumber(60, own_account)
+          .Add(99, net::ToWireText(own_nick))
+          .Add(85, net::ToWireText(field85))
+          .Add(86, TimeOfDayText(now))
+          .Add(89, net::DatagramEncode(net::ToWireText(text), net::DatagramKey()))
+          .Take();
+  const std::string target_name = std::to_string(target);
+  net::PeerAddress address;
+  std::string addressee = target_name;
+  {
+    std::lock_guard guard(groups_.Lock());
+    if (const TAUser* user = groups_.FindUser(target_name)) {
+      address = user->Address();
+      addressee = user->UserName;
+    }
+  }
+  return Deliver(record, address, addressee);
+}
+
+}  // namespace corvane::contacts
