@@ -12,5 +12,6 @@ std::string LoginFileKey();  // CORVANE_KEY_LOGINFILE: saved login, registration
 std::string KeywordKey();    // CORVANE_KEY_KEYWORDS: keyword list file
 std::string RadioKey();      // CORVANE_KEY_RADIO: radio list files
 std::string DatagramKey();   // CORVANE_KEY_DATAGRAM: the datagram cipher
+std::string DatabaseKey();   // CORVANE_KEY_DATABASE: the local database's password
 
 }  // namespace corvane::net
