@@ -1,0 +1,102 @@
+#pragma once
+// The block writer (TWriteFileAdm): one per program. Block arrivals run on the
+// transport's receiving threads and never touch the disk; they queue a copy of
+// the block here and one writer thread applies the queue in order every 20 ms.
+// Each registered temporary file stays open (read/write) until Close, so a
+// download costs one open and one close however many blocks it has.
+//
+// Paths are matched without regard to the case of ASCII letters, as a download's
+// temporary file is named. A write for a path that is not registered beeps (the
+// hook) and is dropped; a failed write is swallowed (the block stays marked as
+// received by its download, and the finished file's digest catches the damage).
+//
+// Thread ownership: the writer thread is started by the constructor and joined
+// by the destructor (queued writes are applied first). Every public member may
+// be called from any thread.
+
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace corvane::share {
+
+class TWriteFileAdm {
+ public:
+  struct Hooks {
+    std::function<void()> beep;  // a write for a path that is not registered
+    // Texts of caught failures ("Error 0033:" and the message); free to discard.
+    std::function<void(const std::string& text)> diagnostic;
+  };
+
+  static constexpr int kPeriodMs = 20;
+
+  TWriteFileAdm();
+  explicit TWriteFileAdm(Hooks hooks);
+  ~TWriteFileAdm();
+  TWriteFileAdm(const TWriteFileAdm&) = delete;
+  TWriteFileAdm& operator=(const TWriteFileAdm&) = delete;
+
+  // Creates the folder and an empty file when missing, opens the file for
+  // reading and writing and cuts it to `size` bytes when it is longer. A path
+  // already registered is not opened again (true). False when the file cannot
+  // be created or opened.
+  bool Register(const std::filesystem::path& path, std::uint64_t size);
+  bool IsRegistered(const std::filesystem::path& path) const;
+
+  // Queues a copy of `bytes` for `offset` of `path`; returns at once.
+  void QueueWrite(const std::filesystem::path& path, std::span<const char> bytes,
+                  std::uint64_t offset);
+
+  // Applies every queued write for `path`, then closes the file and forgets
+  // it. Nothing happens for a path that is not registered.
+  void Close(const std::filesystem::path& path);
+
+  // Applies every queued write now and flushes the open files to the disk, so
+  // blocks recorded as received before this call are on the disk after it
+  // (call it before saving the download list).
+  void Flush();
+
+ private:
+  struct Write {
+    std::string key;  // the path with ASCII letters lower-cased
+    std::vector<char> bytes;
+    std::uint64_t offset = 0;
+  };
+  struct OpenFile {
+    int fd = -1;
+    std::uint64_t end = 0;  // current file length, kept so a gap is seen without a stat
+  };
+
+  static std::string Key(const std::filesystem::path& path);
+
+  void Run(std::stop_token stop);
+  // Takes the whole queue; writes of one batch keep their order.
+  std::vector<Write> TakeQueue();
+  // Callers hold files_mutex_.
+  void Apply(const Write& write);
+  void WriteAt(OpenFile& file, std::span<const char> bytes, std::uint64_t offset);
+  void Report(const std::string& text) const;
+
+  Hooks hooks_;
+
+  std::mutex queue_mutex_;  // guards queue_ only; held for an append or a swap
+  std::vector<Write> queue_;
+
+  // Guards files_ and every write to them. The writer thread holds it while it
+  // applies a batch, so Close (which also takes it) sees the earlier writes of
+  // its path done and applies the later ones itself, in order.
+  mutable std::mutex files_mutex_;
+  std::unordered_map<std::string, OpenFile> files_;
+
+  std::condition_variable_any wake_;
+  std::jthread thread_;  // last: started after every member above exists
+};
+
+}  // namespace corvane::share
