@@ -69,6 +69,13 @@ int CreateTemporary(const fs::path& target, mode_t mode, fs::path& temporary) {
 }  // namespace
 
 bool WriteFileAtomically(const fs::path& path, std::string_view bytes, FileAccess access) {
+  return WriteFileAtomically(
+      path, [bytes](const ByteSink& sink) { return sink(bytes); }, access);
+}
+
+bool WriteFileAtomically(const fs::path& path,
+                         const std::function<bool(const ByteSink& sink)>& produce,
+                         FileAccess access) {
   std::error_code error;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), error);
   if (error) return false;
@@ -90,7 +97,8 @@ bool WriteFileAtomically(const fs::path& path, std::string_view bytes, FileAcces
   TemporaryFile temporary(temporary_path, fd);
   // open() applied the umask; an existing file's mode is restored exactly.
   if (keep_existing_mode && ::fchmod(fd, mode) != 0) return false;
-  if (!WriteAll(fd, bytes) || ::fsync(fd) != 0 || !temporary.Close()) return false;
+  const ByteSink sink = [fd](std::string_view piece) { return WriteAll(fd, piece); };
+  if (!produce(sink) || ::fsync(fd) != 0 || !temporary.Close()) return false;
   if (::rename(temporary.Path().c_str(), path.c_str()) != 0) return false;
   temporary.Commit();
   return true;

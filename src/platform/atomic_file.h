@@ -3,6 +3,7 @@
 // new contents, never a mix.
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 namespace corvane::platform {
@@ -16,6 +17,14 @@ enum class FileAccess {
 // renames it over `path`. Creates missing parent folders. On failure the old file
 // is untouched, the temporary file is removed and the result is false.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         FileAccess access);
+
+// The same for contents too large to hold in memory at once: `produce` hands
+// its bytes piece by piece to the sink it is given. A false from `produce`, or
+// from the sink (a write failed), abandons the file as above.
+using ByteSink = std::function<bool(std::string_view piece)>;
+bool WriteFileAtomically(const std::filesystem::path& path,
+                         const std::function<bool(const ByteSink& sink)>& produce,
                          FileAccess access);
 
 }  // namespace corvane::platform
