@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "cli_args.h"
-#include "cli_chat_commands.h"
 #include "cli_client.h"
 #include "cli_commands.h"
 #include "cli_friend_commands.h"
@@ -32,12 +31,7 @@ constexpr const char* kUsage =
     "  find [ACCOUNT]             find one account, or 20 online users\n"
     "  add ACCOUNT [TEXT]         ask to add a user as a friend\n"
     "  accept ACCOUNT [TEXT]      accept the user's friend request\n"
-    "  remove ACCOUNT             remove a friend\n"
-    "  chat send ACCOUNT TEXT [--route server]\n"
-    "                             send a friend a message (through the server with\n"
-    "                             --route server; an offline friend gets it at its next login)\n"
-    "  chat listen                stay online; print each incoming message as a line:\n"
-    "                             sender account, a tab, the text\n";
+    "  remove ACCOUNT             remove a friend\n";
 
 // --home DIR is the program folder; the machine-wide folder goes under it
 // (unless set already), so a run never touches the user's real folders.
@@ -69,7 +63,6 @@ int main(int argc, char** argv) {
     if (args->command == "add") return RunAdd(*args);
     if (args->command == "accept") return RunAccept(*args);
     if (args->command == "remove") return RunRemove(*args);
-    if (args->command == "chat") return RunChat(*args);
   } catch (const std::runtime_error& failure) {
     return Fail(kExitNetwork, failure.what());
   }

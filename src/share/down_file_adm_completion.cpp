@@ -1,0 +1,69 @@
+// TDownFileAdm: what happens when a download leaves the list. A finished file
+// is checked against the digest its sources announced and moved into place; a
+// corrupt one is deleted and downloaded again under the same FileID, so a
+// corrupt file never reaches its destination.
+#include <system_error>
+
+#include "share/down_file_adm.h"
+#include "share/file_id.h"
+
+namespace corvane::share {
+namespace {
+
+// Rename, or copy and delete when the destination is on another file system.
+bool MoveFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code error;
+  if (to.has_parent_path()) std::filesystem::create_directories(to.parent_path(), error);
+  std::filesystem::rename(from, to, error);
+  if (!error) return true;
+  error.clear();
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+  if (error) return false;
+  std::filesystem::remove(from, error);
+  return true;
+}
+
+std::string DeliveredText(const TADownFile& download) {
+  std::string text;
+  for (const auto& [account, bytes] : download.delivered)
+    text += std::to_string(account) + '\x01' + std::to_string(bytes) + '\t';
+  return text;
+}
+
+}  // namespace
+
+void TDownFileAdm::Complete(std::unique_ptr<TADownFile> download) {
+  if (download->writer_registered && writer_.close) writer_.close(download->temp_file);
+  std::error_code error;
+  if (!std::filesystem::exists(download->temp_file, error)) return;
+  if (download->cancel) {
+    std::filesystem::remove(download->temp_file, error);
+    return;
+  }
+  if (!download->complete) return;
+
+  const std::string digest = FileDigest(download->temp_file);
+  if (!digest.empty() && digest == download->sum_id) {
+    MoveFile(download->temp_file, download->destination);
+    if (hooks_.history) hooks_.history("成功,文件下载成功 - " + download->destination);
+    if (hooks_.down_statu) hooks_.down_statu(0, 0);
+    if (hooks_.down_finish)
+      hooks_.down_finish(download->destination, static_cast<std::int64_t>(download->size),
+                         static_cast<int>(download->type), DeliveredText(*download));
+    jobs_.Start([this](std::stop_token) { RetryPass(true); });
+    return;
+  }
+  if (hooks_.history) hooks_.history("出错,文件下载损坏,自动重新下载 - " + download->destination);
+  if (hooks_.down_statu) hooks_.down_statu(1, 0);
+  std::filesystem::remove(download->temp_file, error);
+  {
+    std::lock_guard guard(lock_);
+    TADownFile* again = AddLocked(download->file_id, download->destination, "", DownType::kNormal, true,
+                                  download->last_source, download->send_dir, download->size, false);
+    if (again == nullptr) return;
+    again->sum_id = download->sum_id;
+  }
+  StartDownload(download->file_id);
+}
+
+}  // namespace corvane::share

@@ -1,0 +1,35 @@
+#include "share/trans_file_binding.h"
+
+namespace corvane::share {
+
+void UseTransport(TTCPTransFile::Events& events, net::TClientCommandDM& dm) {
+  net::TXTcpUDP& transport = dm.Transport();
+  events.on_udp_request_dlg = [&transport](const std::string& host, int port, const std::string& payload, bool wait,
+                                           const std::string& alsh, int timeout_ms) {
+    return transport.Request(host, port, timeout_ms, false, alsh, wait, payload);
+  };
+  events.on_udp_send_data = [&transport](const std::string& host, int port, const std::string& data) {
+    transport.SendRaw(host, port, data);
+  };
+}
+
+void BindTransferHooks(net::TClientCommandDM& dm, TTCPTransFile& transfer) {
+  dm.Transport().SetQueueCapacity(kTransferQueueCapacity);
+  dm.SetTransferMessageHook([&transfer](const net::Bytes&, const net::Bytes& msg, net::Bytes& return_text,
+                                        bool& auto_reply, const net::TMySocketHandle& sender) {
+    const TTCPTransFile::DialogOutcome outcome = transfer.HandlePeerDialog(msg, sender.peer_ip, sender.peer_port);
+    auto_reply = outcome.handled;
+    if (outcome.handled) return_text = net::IntToBytes4(outcome.reply_code);
+  });
+  dm.SetTransferDataHook([&transfer](const net::Bytes& data, const net::TMySocketHandle& sender) {
+    if (!data.empty() && data.front() == kBlockDatagramKind)
+      transfer.HandleBlockDatagram(data, sender.peer_ip, sender.peer_port);
+  });
+}
+
+void UnbindTransferHooks(net::TClientCommandDM& dm) {
+  dm.SetTransferMessageHook({});
+  dm.SetTransferDataHook({});
+}
+
+}  // namespace corvane::share

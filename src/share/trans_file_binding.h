@@ -1,0 +1,24 @@
+#pragma once
+// Binds the transfer component to the command data module: peer dialogs
+// (codes 28, 35, 36, 37) and block datagrams go to the component, and its
+// dialog and data events go out on the module's transport. Call before the
+// module's Open; the component must outlive the binding's use (unbind by
+// clearing the module's transfer hooks before destroying the component).
+
+#include "net/client_command_dm.h"
+#include "share/tcp_trans_file.h"
+
+namespace corvane::share {
+
+// The receive queue a transfer needs: a batch is up to 500 block datagrams at
+// once per source.
+inline constexpr std::size_t kTransferQueueCapacity = 8192;
+
+// The events a component needs to send through `dm`: OnUdpRequestDlg and
+// OnUdpSendData on its transport. Other events stay as they are.
+void UseTransport(TTCPTransFile::Events& events, net::TClientCommandDM& dm);
+// Routes the module's transfer hooks into `transfer` and widens the receive queue.
+void BindTransferHooks(net::TClientCommandDM& dm, TTCPTransFile& transfer);
+void UnbindTransferHooks(net::TClientCommandDM& dm);
+
+}  // namespace corvane::share
