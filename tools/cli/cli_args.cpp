@@ -36,6 +36,7 @@ std::optional<CliArgs> ParseCliArgs(const std::vector<std::string>& argv, std::s
       return std::nullopt;
     }
     args.options[argv[i].substr(2)] = argv[i + 1];
+    args.option_list.emplace_back(argv[i].substr(2), argv[i + 1]);
     ++i;
   }
   return args;

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvane::cli {
@@ -19,6 +20,8 @@ struct CliArgs {
   std::string command;
   std::vector<std::string> words;               // the command's plain words
   std::map<std::string, std::string> options;   // the command's options, without "--"
+  // The same options in order, repeated ones included (get --source ...).
+  std::vector<std::pair<std::string, std::string>> option_list;
 };
 
 // The parsed line, or nullopt with `error` set to a sentence.

@@ -12,6 +12,7 @@
 #include "cli_client.h"
 #include "cli_commands.h"
 #include "cli_friend_commands.h"
+#include "cli_transfer_commands.h"
 
 namespace {
 
@@ -22,6 +23,13 @@ constexpr const char* kUsage =
     "  login                      log in once; print account, nick name, points, address\n"
     "  status N                   log in and set the own status N (0..4)\n"
     "  serve                      log in and stay online until SIGINT or SIGTERM\n"
+    "  serve --dir DIR [--port N] [--bandwidth KB] [--channels N]\n"
+    "                             serve the folder's files to peers until SIGINT or SIGTERM\n"
+    "                             (own account: --account, else 1)\n"
+    "  get NAME SIZE [--dest PATH] [--source ACCOUNT@HOST:PORT[:NAT]]...\n"
+    "                             download a file from those peers (without --source: from\n"
+    "                             the holders the server names, after logging in); resumes\n"
+    "                             an interrupted run; exit 0 once complete and verified\n"
     "  register --nick N --password P [--domain D] [--email E] [--question I]\n"
     "           [--answer X] [--id-card C]\n"
     "                             register a new account and save it as the login\n"
@@ -55,7 +63,9 @@ int main(int argc, char** argv) {
   try {
     if (args->command == "login") return RunLogin(*args);
     if (args->command == "status") return RunStatus(*args);
+    if (args->command == "serve" && args->options.contains("dir")) return RunServeFolder(*args);
     if (args->command == "serve") return RunServe(*args);
+    if (args->command == "get") return RunGet(*args);
     if (args->command == "register") return RunRegister(*args);
     if (args->command == "recover-password") return RunRecoverPassword(*args);
     if (args->command == "friends") return RunFriends(*args);

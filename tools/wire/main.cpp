@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include "net/cipher_keys.h"
 #include "net/string_ciphers.h"
 #include "platform/gbk_codec.h"
+#include "share/file_id.h"
 #include "wire_build.h"
 #include "wire_dump.h"
 
@@ -36,7 +38,9 @@ constexpr const char* kUsage =
     "                           a datagram or a bare command record, field by field\n"
     "                           (stdin without FILE)\n"
     "  build CODE [TAG=TEXT | TAG=@hex:DIGITS | TAG:raw4=N]...\n"
-    "                           a command record to stdout\n";
+    "                           a command record to stdout\n"
+    "  digest FILE              the file's sampled digest (32 upper-case hex digits)\n"
+    "  fileid FILE              the file's FileID: lower-cased name, byte 0x03, size\n";
 
 int Usage(const std::string& error) {
   if (!error.empty()) std::cerr << "corvane-wire: " << error << "\n";
@@ -128,6 +132,24 @@ int Build(const std::vector<std::string_view>& args) {
   return kOk;
 }
 
+// The digest peers compare after a download; an empty file has none (exit 1).
+int Digest(const std::string& file) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) return Fail(kBadInput, "cannot read " + file);
+  const std::string digest = corvane::share::FileDigest(file);
+  if (digest.empty()) return Fail(kRefused, "an empty file has no digest");
+  WriteAll(digest + "\n");
+  return kOk;
+}
+
+int FileIdOf(const std::string& file) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(file, error);
+  if (error || !std::filesystem::is_regular_file(file, error)) return Fail(kBadInput, "cannot read " + file);
+  WriteAll(corvane::share::MakeFileID(std::filesystem::path(file).filename().string(), size) + "\n");
+  return kOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,6 +167,8 @@ int main(int argc, char** argv) {
   if (command == "dg-decode" && want(0)) return DatagramDecode();
   if (command == "dump") return Dump(args);
   if (command == "build") return Build(args);
+  if (command == "digest" && want(1)) return Digest(std::string(args[0]));
+  if (command == "fileid" && want(1)) return FileIdOf(std::string(args[0]));
   if (command == "-h" || command == "--help" || command == "help") {
     WriteAll(kUsage);
     return kOk;
