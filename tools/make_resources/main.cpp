@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "faces.h"
 #include "pictures.h"
 #include "sounds.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const std::filesystem::path folder = argv[1];
   bool ok = corvane::resources::DrawPictures(QString::fromStdString(folder.string()));
+  ok = corvane::resources::DrawFaces(QString::fromStdString(folder.string())) && ok;
   ok = corvane::resources::WriteEventSounds(folder / "Sound") && ok;
   if (!ok) {
     std::fprintf(stderr, "corvane-make-resources: could not write every file under %s\n", argv[1]);

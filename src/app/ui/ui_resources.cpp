@@ -37,6 +37,11 @@ QString StatusImageFile(int status) {
   return QStringLiteral("Status/%1.png").arg(QLatin1String(kStatusNames[status]));
 }
 
+QString FaceImageFile(int index) {
+  if (index < 0 || index >= kFaceImageCount) return {};
+  return QStringLiteral("Faces/face%1.png").arg(index, 2, 10, QLatin1Char('0'));
+}
+
 QStringList PictureButtonNames() {
   return {QStringLiteral("login"), QStringLiteral("register"), QStringLiteral("ok"),
           QStringLiteral("close"), QStringLiteral("minimise")};

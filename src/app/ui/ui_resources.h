@@ -30,6 +30,11 @@ QStringList PictureButtonNames();
 // "Buttons/<name>_normal.png", "_hover.png", "_down.png".
 QString PictureButtonFile(const QString& name, ButtonState state);
 
+// The chat faces, in the face table's order: "Faces/face00.png" ...
+inline constexpr int kFaceImageCount = 24;
+// Empty outside 0..kFaceImageCount-1.
+QString FaceImageFile(int index);
+
 // The picture at a relative name; a null image when missing or unreadable.
 QImage ResourceImage(const QString& relative);
 // A whole tray image list, in index order.
