@@ -209,3 +209,4 @@ TEST_F(HistoryStoreTest, AKillDuringWritesNeverLeavesAnUnreadablePage) {
 
 }  // namespace
 }  // namespace corvane::contacts
+
