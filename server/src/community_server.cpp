@@ -24,7 +24,8 @@ void Complain(const char* where, const std::exception& error) {
 
 }  // namespace
 
-CommunityServer::CommunityServer(const ServerSettings& settings, ServerStore& store)
+CommunityServer::CommunityServer(const ServerSettings& settings, ServerStore& store,
+                                 SharedFileStore& shared_files)
     : settings_(settings),
       store_(store),
       hasher_(settings_.pwhash),
@@ -35,6 +36,7 @@ CommunityServer::CommunityServer(const ServerSettings& settings, ServerStore& st
       presence_(ctx_, nat_),
       relay_(ctx_),
       contacts_(ctx_),
+      shares_(ctx_, shared_files),
       admin_(ctx_),
       limiter_(settings_.rate, settings_.burst) {
   struct Setup {
@@ -176,6 +178,8 @@ std::optional<net::Bytes> CommunityServer::Dispatch(const ServerRequest& request
     case 9: return contacts_.DeleteFriend(request);
     case 10: return contacts_.Answer(request);
     case 11: return presence_.Heartbeat(request);
+    case 12: return shares_.FileService(request);
+    case 17: return shares_.FinishedDownload(request);
     case 20: return relay_.Relay(request);
     case 21: return accounts_.VerificationCode(request);
     case 27: return accounts_.Recover(request);

@@ -31,6 +31,8 @@
 #include "relay_commands.h"
 #include "server_context.h"
 #include "server_request.h"
+#include "share_commands.h"
+#include "shared_file_store.h"
 
 namespace corvane::server {
 
@@ -43,7 +45,8 @@ class CommunityServer {
   static constexpr std::int64_t kFlushMs = 250;
   static constexpr std::int64_t kSweepMs = 1000;
 
-  CommunityServer(const ServerSettings& settings, ServerStore& store);
+  CommunityServer(const ServerSettings& settings, ServerStore& store,
+                  SharedFileStore& shared_files);
   ~CommunityServer();
   CommunityServer(const CommunityServer&) = delete;
   CommunityServer& operator=(const CommunityServer&) = delete;
@@ -85,6 +88,7 @@ class CommunityServer {
   PresenceCommands presence_;
   RelayCommands relay_;
   ContactCommands contacts_;
+  ShareCommands shares_;
   AdminActionRunner admin_;
   RateLimiter limiter_;
   std::atomic<std::uint64_t> rate_limited_ = 0;

@@ -13,7 +13,9 @@
 #include "community_server.h"
 #include "server_settings.h"
 #include "site_server.h"
+#include "sqlite_shared_file_store.h"
 #include "sqlite_server_store.h"
+#include "sqlite_shared_file_store.h"
 
 namespace {
 
@@ -40,13 +42,15 @@ int Serve(const ServerSettings& settings) {
     return kBadInput;
   }
   std::unique_ptr<SqliteServerStore> store;
+  std::unique_ptr<SqliteSharedFileStore> shared_files;
   try {
     store = std::make_unique<SqliteServerStore>(settings.StoreFile());
+    shared_files = std::make_unique<SqliteSharedFileStore>(settings.SharedFilesFile());
   } catch (const std::exception& error) {
     std::cerr << "corvane-server: " << error.what() << "\n";
     return kBadInput;
   }
-  CommunityServer server(settings, *store);
+  CommunityServer server(settings, *store, *shared_files);
   SiteServer site(settings.SiteDir(), settings.host, settings.http_port);
   try {
     server.Start();

@@ -41,6 +41,7 @@ struct ServerSettings {
   std::string upload_password;  // login tag 208
 
   std::filesystem::path StoreFile() const { return data_dir / "corvane-server.db"; }
+  std::filesystem::path SharedFilesFile() const { return data_dir / "corvane-shares.db"; }
   std::filesystem::path SiteDir() const { return data_dir / "site"; }
   // Allowed silence of a session of that NAT type, milliseconds.
   std::int64_t SilenceMs(int nat_type) const;

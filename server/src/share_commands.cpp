@@ -1,0 +1,220 @@
+#include "share_commands.h"
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+
+#include "app/text_list.h"
+#include "net/cipher_keys.h"
+#include "net/string_ciphers.h"
+#include "net/wire_text.h"
+#include "session_checks.h"
+
+namespace corvane::server {
+namespace {
+
+net::Bytes Fail() { return net::RecordBuilder(net::kReplyFail).Take(); }
+net::Bytes Ok() { return net::RecordBuilder(net::kReplyOk).Take(); }
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
+    parts.push_back(text.substr(start, at - start));
+  if (start < text.size()) parts.push_back(text.substr(start));
+  return parts;
+}
+
+std::optional<std::int64_t> Decimal(const std::string& text) {
+  if (text.empty() || text.size() > 18) return std::nullopt;
+  std::int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// "fileid 0x01 name 0x01 size" checked against the FileID rule.
+std::optional<SharedFile> ReadEntry(const std::string& entry) {
+  const std::vector<std::string> parts = Split(entry, '\x01');
+  if (parts.size() != 3 || parts[1].empty()) return std::nullopt;
+  const std::optional<std::int64_t> size = Decimal(parts[2]);
+  if (!size) return std::nullopt;
+  SharedFile file;
+  file.name = parts[1];
+  file.name_lower = LowerWire(parts[1]);
+  file.size = *size;
+  file.file_id = file.name_lower + '\x03' + std::to_string(*size);
+  if (LowerWire(parts[0]) != file.file_id) return std::nullopt;
+  return file;
+}
+
+std::int64_t UnixNow() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+}  // namespace
+
+std::string LowerWire(const std::string& wire) {
+  return net::ToWireText(app::AsciiLower(net::FromWireText(wire)));
+}
+
+ShareCommands::ShareCommands(ServerContext& ctx, SharedFileStore& files)
+    : ctx_(ctx), files_(files), command_key_(net::CommandKey()) {}
+
+std::optional<AccountId> ShareCommands::Caller(const ServerRequest& request,
+                                               bool password_needed) {
+  const net::TSocketTransmitParams& c = request.command;
+  // Tag 51 travels plain or hex-ciphered (whose digits may read as a number).
+  std::optional<AccountId> account;
+  std::optional<Session> session;
+  for (const std::string& text : {c.Text(51), net::HexDecipher(c.Text(51), command_key_)}) {
+    account = ParseAccount(text);
+    if (account) session = SessionAt(ctx_, *account, request.sender);
+    if (session) break;
+  }
+  if (!session) return std::nullopt;
+  if (c.Has(52) || password_needed) {
+    if (!SessionPasswordOk(ctx_, *session, c.Text(52))) return std::nullopt;
+  }
+  ctx_.sessions.Touch(*account, request.now_ms, UnixNow());
+  return account;
+}
+
+net::Bytes ShareCommands::FileService(const ServerRequest& request) {
+  const net::TSocketTransmitParams& c = request.command;
+  const std::string operation = c.Text(70);
+  const bool changes = operation == "0" || operation == "1" || operation == "3";
+  if (!changes && operation != "2") return Fail();
+  const std::optional<AccountId> account = Caller(request, changes);
+  if (!account) return Fail();
+  if (operation == "0") return Announce(*account, c.Text(71));
+  if (operation == "1") return Withdraw(*account, c.Text(71));
+  if (operation == "3") return Checksum(*account, c.Text(71));
+  return Search(c);
+}
+
+net::Bytes ShareCommands::Announce(AccountId account, const std::string& batch) {
+  std::vector<SharedFile> files;
+  for (const std::string& entry : Split(batch, '\t'))
+    if (std::optional<SharedFile> file = ReadEntry(entry)) files.push_back(std::move(*file));
+  files_.Add(account, files);
+  return Ok();
+}
+
+net::Bytes ShareCommands::Withdraw(AccountId account, const std::string& batch) {
+  std::vector<std::string> ids;
+  for (const std::string& entry : Split(batch, '\t'))
+    if (!entry.empty()) ids.push_back(LowerWire(entry.substr(0, entry.find('\x01'))));
+  files_.Remove(account, ids);
+  return Ok();
+}
+
+net::Bytes ShareCommands::Checksum(AccountId account, const std::string& value) {
+  std::uint64_t sum = 0;
+  for (const SharedFile& file : files_.FilesOf(account)) sum += app::LowerByteSum(file.name);
+  if (std::to_string(sum % 65536) == value) return net::RecordBuilder(net::kReplyOk).Add(143, "+NoAdd").Take();
+  // Our copy differs: the client announces everything again onto a clean slate.
+  files_.Clear(account);
+  return Ok();
+}
+
+std::optional<std::string> ShareCommands::HolderText(AccountId account) const {
+  const std::optional<Session> session = ctx_.sessions.Get(account);
+  if (!session) return std::nullopt;
+  return session->row.ip + '\x02' + std::to_string(session->row.port) + '\x02' +
+         std::to_string(session->row.nat_type) + '\x02' + std::to_string(account);
+}
+
+net::Bytes ShareCommands::Search(const net::TSocketTransmitParams& c) {
+  const std::string kind = c.Text(59);
+  const std::string text = c.Text(72);
+  std::string result;
+  if (kind == "0") {
+    const std::optional<AccountId> owner = ParseAccount(text);
+    const std::optional<Session> session = owner ? ctx_.sessions.Get(*owner) : std::nullopt;
+    if (!session) return Fail();
+    result = session->row.ip + '\t' + std::to_string(session->row.port) + '\t' +
+             std::to_string(session->row.nat_type) + '\t' + std::to_string(*owner) + '\t';
+    std::size_t count = 0;
+    for (const SharedFile& file : files_.FilesOf(*owner)) {
+      if (++count > ShareCommands::kMaxResults) break;
+      result += file.name + '\x01' + std::to_string(file.size) + '\t';
+    }
+  } else if (kind == "1") {
+    const std::string word = LowerWire(text);
+    if (word.empty()) return Fail();
+    // Rows come ordered by FileID: one entry per file with its online holders.
+    std::map<std::string, std::pair<SharedFile, std::vector<std::string>>> found;
+    for (const SharedFile& file : files_.Search(word, kMaxSearchRows)) {
+      const std::optional<std::string> holder = HolderText(file.account);
+      if (!holder) continue;
+      auto& [first, holders] = found[file.file_id];
+      if (holders.empty()) first = file;
+      if (holders.size() < kMaxHolders) holders.push_back(*holder);
+      if (found.size() > kMaxResults) break;
+    }
+    std::size_t count = 0;
+    for (const auto& [id, entry] : found) {
+      if (++count > kMaxResults) break;
+      const auto& [file, holders] = entry;
+      result += file.name + '\x01' + std::to_string(file.size) + '\x01' +
+                std::to_string(holders.size());
+      for (const std::string& holder : holders) result += '\x01' + holder;
+      result += '\t';
+    }
+  } else if (kind == "2") {
+    const std::vector<SharedFile> held = files_.Holders(LowerWire(text));
+    std::vector<std::string> holders;
+    for (const SharedFile& file : held) {
+      if (holders.size() >= kMaxHolders) break;
+      if (const std::optional<std::string> holder = HolderText(file.account))
+        holders.push_back(*holder);
+    }
+    if (holders.empty()) return Fail();
+    result = held.front().name + '\x01' + std::to_string(held.front().size);
+    for (const std::string& holder : holders) result += '\x01' + holder;
+  } else {
+    return Fail();
+  }
+  return net::RecordBuilder(net::kReplyOk).Add(133, result).Take();
+}
+
+net::Bytes ShareCommands::FinishedDownload(const ServerRequest& request) {
+  const net::TSocketTransmitParams& c = request.command;
+  const std::optional<AccountId> account = Caller(request, false);
+  if (!account) return Fail();
+  std::optional<std::string> file_id;
+  if (c.Text(79) == "0") {
+    const std::optional<SharedFile> file = ReadEntry(c.Text(71));
+    if (!file) return Fail();
+    file_id = file->file_id;
+    files_.Add(*account, {*file});
+  }
+  Credit(c.Text(134), *account, file_id);
+  return Ok();
+}
+
+void ShareCommands::Credit(const std::string& delivered_by, AccountId downloader,
+                           const std::optional<std::string>& file_id) {
+  // Only holders of the file (or, without a FileID, accounts online now)
+  // earn points, so a client cannot hand points to anyone it likes.
+  std::vector<AccountId> allowed;
+  if (file_id)
+    for (const SharedFile& file : files_.Holders(*file_id)) allowed.push_back(file.account);
+  for (const std::string& entry : Split(delivered_by, '\t')) {
+    const std::vector<std::string> parts = Split(entry, '\x01');
+    if (parts.size() != 2) continue;
+    const std::optional<AccountId> source = ParseAccount(parts[0]);
+    const std::optional<std::int64_t> bytes = Decimal(parts[1]);
+    if (!source || !bytes || *source == downloader) continue;
+    if (file_id ? std::find(allowed.begin(), allowed.end(), *source) == allowed.end()
+                : !ctx_.sessions.Get(*source))
+      continue;
+    const std::int64_t points = std::min<std::int64_t>(*bytes / 1048576, kMaxCredit);
+    if (points <= 0) continue;
+    if (const std::optional<std::int64_t> total = ctx_.store.AddPoints(*source, points))
+      ctx_.sessions.Update(*source, [&](Session& s) { s.points = *total; });
+  }
+}
+
+}  // namespace corvane::server

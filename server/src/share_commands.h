@@ -1,0 +1,59 @@
+#pragma once
+// The file service at the main endpoint (the pseudo-user "100"): code 12 by
+// tag 70: "0" announce, "1" withdraw, "3" checksum, "2" searches (tag 59:
+// "0" one account's files, "1" keyword, "2" the holders of one FileID); and
+// code 17, a finished download (tag 79 "0": index the file; both kinds
+// credit the accounts that delivered bytes).
+//
+// Who is believed: the account (tag 51, plain or hex-ciphered) must be logged
+// in at the datagram's address, and a password that travels (tag 52) must be
+// its own; announcements, withdrawals and the checksum must carry one. Only
+// accounts online now are offered as holders or searched.
+//
+// Entries are checked: an announced FileID must be the lower-cased name, 0x03
+// and the size, or the entry is skipped.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "net/command_record.h"
+#include "server_context.h"
+#include "server_request.h"
+#include "shared_file_store.h"
+
+namespace corvane::server {
+
+class ShareCommands {
+ public:
+  static constexpr std::size_t kMaxSearchRows = 2000;  // store rows read per keyword search
+  static constexpr std::size_t kMaxResults = 100;      // files in one search reply
+  static constexpr std::size_t kMaxHolders = 50;       // holders per file in a reply
+  static constexpr std::int64_t kMaxCredit = 20;       // points per delivering account
+
+  ShareCommands(ServerContext& ctx, SharedFileStore& files);
+
+  net::Bytes FileService(const ServerRequest& request);       // 12
+  net::Bytes FinishedDownload(const ServerRequest& request);  // 17
+
+ private:
+  std::optional<AccountId> Caller(const ServerRequest& request, bool password_needed);
+  net::Bytes Announce(AccountId account, const std::string& batch);
+  net::Bytes Withdraw(AccountId account, const std::string& batch);
+  net::Bytes Checksum(AccountId account, const std::string& value);
+  net::Bytes Search(const net::TSocketTransmitParams& c);
+  // "ip 0x02 port 0x02 nat 0x02 account" of an online account, or nullopt.
+  std::optional<std::string> HolderText(AccountId account) const;
+  void Credit(const std::string& delivered_by, AccountId downloader,
+              const std::optional<std::string>& file_id);
+
+  ServerContext& ctx_;
+  SharedFileStore& files_;
+  const std::string command_key_;
+};
+
+// The shared lower-case rule on wire (GBK) text: decoded, A-Z lowered,
+// encoded again.
+std::string LowerWire(const std::string& wire);
+
+}  // namespace corvane::server

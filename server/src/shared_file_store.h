@@ -1,0 +1,44 @@
+#pragma once
+// SharedFileStore: the network-wide index of shared files, per account, as
+// the clients announce them (code 12 tag 70 "0"/"1", code 17). Texts are wire
+// bytes (GBK). FileIDs and names_lower are lower-cased by the caller with the
+// shared rule (ASCII letters only, before encoding). Whether an account is
+// online is not the store's business: callers filter by the live sessions.
+// Every method may be called from any thread; a database failure throws
+// StoreError.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "server_store.h"
+
+namespace corvane::server {
+
+struct SharedFile {
+  AccountId account = 0;
+  std::string file_id;     // lower-cased name, 0x03, decimal size
+  std::string name;        // as announced
+  std::string name_lower;  // lower-cased, for searches
+  std::int64_t size = 0;
+};
+
+class SharedFileStore {
+ public:
+  virtual ~SharedFileStore() = default;
+
+  // Adds or replaces the account's entries, in one transaction.
+  virtual void Add(AccountId account, const std::vector<SharedFile>& files) = 0;
+  virtual void Remove(AccountId account, const std::vector<std::string>& file_ids) = 0;
+  virtual void Clear(AccountId account) = 0;
+  virtual std::vector<SharedFile> FilesOf(AccountId account) = 0;
+  // Every account's entry with this FileID.
+  virtual std::vector<SharedFile> Holders(const std::string& file_id) = 0;
+  // Entries whose name_lower contains `word_lower`, at most `limit`, ordered
+  // by FileID so the holders of one file come together.
+  virtual std::vector<SharedFile> Search(const std::string& word_lower, std::size_t limit) = 0;
+  virtual std::int64_t Count() = 0;
+};
+
+}  // namespace corvane::server
