@@ -1,0 +1,84 @@
+#include "share/share_index_store.h"
+
+#include <sys/stat.h>
+
+#include <unordered_set>
+
+#include "app/text_list.h"
+
+namespace corvane::share {
+namespace {
+
+constexpr const char* kInsertFile =
+    "insert into MyShareFile (GUID, FolderName, FileSize, FileType, FileDir) "
+    "values (?, ?, ?, ?, ?)";
+
+std::int64_t ModifiedTime(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_mtime) : 0;
+}
+
+}  // namespace
+
+std::vector<std::string> ShareIndexStore::LoadFolders() {
+  std::vector<std::string> folders;
+  db_.Query("select FolderName from MyShareFolder order by id", {}, [&](const DbRow& row) {
+    std::string folder = DbText(row[0]);
+    if (!folder.empty()) folders.push_back(std::move(folder));
+  });
+  return folders;
+}
+
+bool ShareIndexStore::SaveFolders(const std::vector<std::string>& folders) {
+  return db_.Transaction([&] {
+    if (!db_.Exec("delete from MyShareFolder")) return false;
+    for (const std::string& folder : folders)
+      if (!db_.Exec("insert into MyShareFolder (FolderName) values (?)", {folder})) return false;
+    return true;
+  });
+}
+
+std::vector<TAFile> ShareIndexStore::LoadFiles(const std::string& folder) {
+  std::vector<TAFile> files;
+  db_.Query("select GUID, FileSize, FileType, FileDir from MyShareFile where FolderName = ?",
+            {folder}, [&](const DbRow& row) {
+              const std::string path = DbText(row[3]);
+              if (path.empty()) return;
+              TAFile file = MakeLocalFile(folder, path, DbInt(row[1]), ModifiedTime(path));
+              file.file_id = app::AsciiLower(DbText(row[0]));
+              file.type = DbText(row[2]);
+              files.push_back(std::move(file));
+            });
+  return files;
+}
+
+bool ShareIndexStore::SaveFolderFiles(const std::string& folder, const std::vector<TAFile>& files) {
+  return db_.Transaction([&] {
+    std::unordered_set<std::string> stale;
+    if (!db_.Query("select FileDir from MyShareFile where FolderName = ?", {folder},
+                   [&](const DbRow& row) { stale.insert(DbText(row[0])); }))
+      return false;
+    for (const TAFile& file : files) {
+      if (stale.erase(file.path)) continue;
+      if (!InsertFile(file)) return false;
+    }
+    for (const std::string& path : stale)
+      if (!db_.Exec("delete from MyShareFile where FolderName = ? and FileDir = ?", {folder, path}))
+        return false;
+    return true;
+  });
+}
+
+bool ShareIndexStore::InsertFile(const TAFile& file) {
+  return db_.Exec(kInsertFile, {file.file_id, file.folder, file.size, file.type, file.path});
+}
+
+bool ShareIndexStore::DeleteFolderFiles(const std::string& folder) {
+  return db_.Exec("delete from MyShareFile where FolderName = ?", {folder});
+}
+
+bool ShareIndexStore::DeleteFile(const std::string& file_id) {
+  return db_.Exec("delete from MyShareFile where GUID = ?", {file_id});
+}
+
+}  // namespace corvane::share
