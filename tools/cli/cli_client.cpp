@@ -53,4 +53,9 @@ int CliClient::LogInOrExplain() {
   return Fail(kExitNetwork, "no answer from the server " + server_);
 }
 
+void GoOffline(CliClient& client) {
+  if (client.Dm().Session().LoggedIn() && !client.Dm().Session().DuplicateLogin())
+    client.Login().SendStatus(0, true);
+}
+
 }  // namespace corvane::cli

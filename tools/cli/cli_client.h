@@ -25,6 +25,10 @@ inline constexpr int kExitNetwork = 3;
 // Prints "corvane-cli: <text>" on stderr and returns code.
 int Fail(int code, const std::string& text);
 
+class CliClient;
+// Logs off (status 0, waiting) unless not logged in or logged in elsewhere.
+void GoOffline(CliClient& client);
+
 class CliClient {
  public:
   // Reads the saved login; the command line overrides its server, account and

@@ -9,6 +9,7 @@
 
 #include "app/text_list.h"
 #include "cli_client.h"
+#include "cli_shares.h"
 #include "net/client_command_handlers.h"
 #include "net/command_record.h"
 #include "net/domain_name.h"
@@ -43,11 +44,6 @@ int SmallNumber(const std::string& text, int high) {
 }
 
 // Sends the offline status on the way out, as the windowed client does at shutdown.
-void GoOffline(CliClient& client) {
-  if (client.Dm().Session().LoggedIn() && !client.Dm().Session().DuplicateLogin())
-    client.Login().SendStatus(0, true);
-}
-
 }  // namespace
 
 int RunLogin(const CliArgs& args) {
@@ -106,6 +102,13 @@ int RunServe(const CliArgs& args) {
   settings.program_folder = platform::ProgramFolder();
   net::TNetServices services(client.Dm(), client.State(), settings, {}, {});
   std::cout << "serving on UDP port " << client.Dm().Port() << std::endl;
+  // The share index: the server's copy is checked and announced again when it differs.
+  CliShares shares(client);
+  if (shares.Open()) {
+    shares.Index().LoadShares();
+    shares.Index().StartSync();
+    std::cout << "sharing " << shares.Index().CountFiles() << " files" << std::endl;
+  }
 
   services.StartKeepAlive(net::KeepAliveMode::kLogin);
   services.StartHeartbeat();
@@ -133,6 +136,7 @@ int RunServe(const CliArgs& args) {
     }
   }
   client.Dm().Session().SetTerminating(true);
+  shares.Index().Stop();
   services.Stop();
   if (banned) return kExitRefused;
   GoOffline(client);

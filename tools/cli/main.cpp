@@ -12,6 +12,7 @@
 #include "cli_client.h"
 #include "cli_commands.h"
 #include "cli_friend_commands.h"
+#include "cli_share_commands.h"
 #include "cli_transfer_commands.h"
 
 namespace {
@@ -22,7 +23,8 @@ constexpr const char* kUsage =
     "usage: corvane-cli [--home DIR] [--server HOST[:PORT]] [--account A] [--password P] COMMAND\n"
     "  login                      log in once; print account, nick name, points, address\n"
     "  status N                   log in and set the own status N (0..4)\n"
-    "  serve                      log in and stay online until SIGINT or SIGTERM\n"
+    "  serve                      log in, announce the shares and stay online until SIGINT\n"
+    "                             or SIGTERM\n"
     "  serve --dir DIR [--port N] [--bandwidth KB] [--channels N]\n"
     "                             serve the folder's files to peers until SIGINT or SIGTERM\n"
     "                             (own account: --account, else 1)\n"
@@ -39,14 +41,19 @@ constexpr const char* kUsage =
     "  find [ACCOUNT]             find one account, or 20 online users\n"
     "  add ACCOUNT [TEXT]         ask to add a user as a friend\n"
     "  accept ACCOUNT [TEXT]      accept the user's friend request\n"
-    "  remove ACCOUNT             remove a friend\n";
+    "  remove ACCOUNT             remove a friend\n"
+    "  share add DIR | remove DIR | list | refresh\n"
+    "                             the own shared folders: scan, announce, withdraw, list\n"
+    "  search WORDS...            files online users share: name, size, holder account\n";
 
-// --home DIR is the program folder; the machine-wide folder goes under it
-// (unless set already), so a run never touches the user's real folders.
+// --home DIR is the program folder; the machine-wide and the download folder
+// go under it (unless set already), so a run never touches the user's real folders.
 void UseHome(const std::string& home) {
   ::setenv("CORVANE_HOME", home.c_str(), 1);
   const std::string machine = home + "/machine";
   ::setenv("CORVANE_SYSDIR", machine.c_str(), 0);
+  const std::string downloads = home + "/download";
+  ::setenv("CORVANE_DOWNLOAD_DIR", downloads.c_str(), 0);
 }
 
 }  // namespace
@@ -73,6 +80,8 @@ int main(int argc, char** argv) {
     if (args->command == "add") return RunAdd(*args);
     if (args->command == "accept") return RunAccept(*args);
     if (args->command == "remove") return RunRemove(*args);
+    if (args->command == "share") return RunShare(*args);
+    if (args->command == "search") return RunSearch(*args);
   } catch (const std::runtime_error& failure) {
     return Fail(kExitNetwork, failure.what());
   }

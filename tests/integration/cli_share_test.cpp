@@ -1,0 +1,126 @@
+// corvane-cli's share and search commands as processes against the real
+// server: a shared folder is scanned, listed, announced while `serve` keeps
+// its owner online, found by another account's search, and withdrawn.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server_process.h"
+#include "support_temp_dir.h"
+
+namespace corvane::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ShareCli {
+ public:
+  ShareCli(const ServerProcess& server) {
+    const ProcessRun run = server.Admin({"create-account", "--password", "pw"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    account_ = run.out.substr(0, run.out.find('\n'));
+    args_ = {"--home",    home_.path().string(), "--server", "127.0.0.1:" + std::to_string(server.MainPort()),
+             "--account", account_,              "--password", "pw"};
+  }
+  ~ShareCli() { StopServe(); }
+
+  ProcessRun Run(const std::vector<std::string>& words) const {
+    std::vector<std::string> all = args_;
+    all.insert(all.end(), words.begin(), words.end());
+    return RunProcess(CORVANE_CLI_BINARY, all);
+  }
+
+  // Starts `serve` and waits for its "sharing N files" line.
+  std::string StartServe() {
+    std::vector<std::string> words = {CORVANE_CLI_BINARY};
+    words.insert(words.end(), args_.begin(), args_.end());
+    words.push_back("serve");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::array<int, 2> out{};
+    if (pipe2(out.data(), O_CLOEXEC) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn(&serve_, CORVANE_CLI_BINARY, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (text.find(" files\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      pollfd fd{out[0], POLLIN, 0};
+      if (poll(&fd, 1, 200) <= 0) continue;
+      char buffer[256];
+      const ssize_t got = read(out[0], buffer, sizeof(buffer));
+      if (got <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(out[0]);
+    return text;
+  }
+  void StopServe() {
+    if (serve_ <= 0) return;
+    kill(serve_, SIGTERM);
+    int status = 0;
+    waitpid(serve_, &status, 0);
+    serve_ = -1;
+  }
+
+  const std::string& Account() const { return account_; }
+  const TempDir& Home() const { return home_; }
+
+ private:
+  TempDir home_;
+  std::string account_;
+  std::vector<std::string> args_;
+  pid_t serve_ = -1;
+};
+
+TEST(CliShare, SharedSongsAreFoundWhileTheOwnerServes) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Start());
+  ShareCli alice(server), bob(server);
+  const auto music = alice.Home() / "music";
+  WriteFileBytes(music / "Blue Moon.mp3", std::string(3000, 'm'));
+  WriteFileBytes(music / "it's late" / "Late Moon.mp3", std::string(4000, 'm'));
+
+  ProcessRun run = alice.Run({"share", "add", music.string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.out.find("2 files"), std::string::npos) << run.out;
+  EXPECT_EQ(alice.Run({"share", "add", music.string()}).exit_code, 2);
+  run = alice.Run({"share", "list"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.out.find((music / "it's late" / "Late Moon.mp3").string() + "\t4000"), std::string::npos)
+      << run.out;
+
+  EXPECT_NE(alice.StartServe().find("sharing 2 files"), std::string::npos);
+  ASSERT_TRUE(server.WaitOnline(alice.Account()));
+  run = bob.Run({"search", "MOON"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "Blue Moon.mp3\t3000\t" + alice.Account() + "\nLate Moon.mp3\t4000\t" +
+                         alice.Account() + "\n");
+
+  alice.StopServe();
+  run = bob.Run({"search", "moon"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+
+  run = alice.Run({"share", "remove", music.string()});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(alice.Run({"share", "list"}).out.find("Moon"), std::string::npos);
+  EXPECT_EQ(alice.Run({"share", "frobnicate"}).exit_code, 2);
+}
+
+}  // namespace
+}  // namespace corvane::testing
