@@ -80,7 +80,8 @@ bool ClientCommandHandlers::BelievePeer(const TSocketTransmitParams& command,
 // traversal notice. Both act on the datagram's source address, which must be
 // the peer's own: a copy delivered in a heartbeat has none, and one pushed by
 // the server (a relayed record) carries the server's. So they count only
-// straight from a peer the contact list knows at that address.
+// straight from a peer the contact list knows at that address, or, for a
+// notice, from a holder the transfer component asked to send first.
 // Any other kind is a probe and is answered OK.
 bool ClientCommandHandlers::OnNatMessage(TSocketTransmitParams& command) {
   const Bytes kind = command.Text(79);
@@ -88,9 +89,11 @@ bool ClientCommandHandlers::OnNatMessage(TSocketTransmitParams& command) {
   if (kind == "9") command.auto_reply = false;
 
   const std::string account = command.Text(76);
+  const bool awaited =
+      kind == "8" && hooks_.expects_traversal_notice && hooks_.expects_traversal_notice(account);
   if (DeliveredByHeartbeat(command) ||
       dm_.Servers().IsServerAddress(command.sender.peer_ip, command.sender.peer_port) ||
-      !FromKnownPeer(command, account)) {
+      (!awaited && !FromKnownPeer(command, account))) {
     command.auto_reply = false;
     return false;
   }

@@ -62,6 +62,11 @@ struct DispatcherHooks {
   // hole punch or traversal notice counts only then; a connect request counts
   // then or when it came through the server. Unset: no peer is known.
   std::function<bool(const std::string& account, const std::string& ip)> is_known_peer_address;
+  // True while the transfer component waits for a traversal notice from this
+  // account (it asked the holder, through the server, to send first). Such a
+  // notice counts from any address: holders found through the server are
+  // rarely contacts. Unset: none is awaited.
+  std::function<bool(const std::string& account)> expects_traversal_notice;
 };
 
 }  // namespace corvane::net

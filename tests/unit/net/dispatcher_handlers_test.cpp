@@ -214,7 +214,7 @@ TEST_F(DispatcherHandlersTest, NoticesDeliveredInAHeartbeatReplyAreObeyedInOrder
 
 class DispatcherPeerHandlersTest : public DispatcherHandlersTest {
  protected:
-  DispatcherPeerHandlersTest() : DispatcherHandlersTest(RigOptions{1, {"20003"}}) {}
+  DispatcherPeerHandlersTest() : DispatcherHandlersTest(RigOptions{1, {"20003"}, {}}) {}
   static Bytes Nat(const std::string& account, const std::string& type, const std::string& kind) {
     return RecordBuilder(15).Add(76, account).Add(125, type).Add(79, kind).Take();
   }
@@ -248,6 +248,23 @@ TEST_F(DispatcherPeerHandlersTest, TraversalNoticeFromAKnownPeerIsNotedAndAnswer
     EXPECT_EQ(rig.Exchange(peer, Nat("20003", type, "8")), kOk) << type;
   const std::string noted = "note_traversal 20003" + At(peer);
   EXPECT_EQ(rig.Reported().Entries(), (Entries{noted, noted, noted}));
+}
+
+TEST(DispatcherAwaitedNoticeTest, AnAwaitedTraversalNoticeCountsFromAnyPeerButNotFromTheServer) {
+  DispatcherRig rig(RigOptions{1, {}, {"30004"}});
+  rig.LogIn();
+  const auto nat = [](const std::string& account, const std::string& kind) {
+    return RecordBuilder(15).Add(76, account).Add(125, "3").Add(79, kind).Take();
+  };
+  FakeParty holder;
+  EXPECT_EQ(rig.Exchange(holder, nat("30004", "8")), kOk);
+  EXPECT_EQ(rig.Reported().Entries(),
+            (Entries{"note_traversal 30004@127.0.0.1:" + std::to_string(holder.Port())}));
+  // Not awaited from another account, never a hole punch, never via the server.
+  EXPECT_EQ(rig.Exchange(holder, nat("30005", "8")), std::nullopt);
+  EXPECT_EQ(rig.Exchange(holder, nat("30004", "9")), std::nullopt);
+  EXPECT_EQ(rig.Exchange(rig.MainServer(), nat("30004", "8")), std::nullopt);
+  EXPECT_EQ(rig.Reported().Entries().size(), 1u);
 }
 
 TEST_F(DispatcherPeerHandlersTest, MessagesNamingAnUnknownSenderAreDropped) {

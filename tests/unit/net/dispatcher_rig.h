@@ -145,6 +145,8 @@ struct RigOptions {
   int workers = 1;
   // Accounts whose address the contact list holds (any IP), for the peer checks.
   std::vector<std::string> known_peers;
+  // Accounts whose traversal notice the transfer component awaits.
+  std::vector<std::string> awaited_notices;
 };
 
 class DispatcherRig {
@@ -167,9 +169,12 @@ class DispatcherRig {
     config.workers = options_.workers;
     config.wait_reply_ms = kRigWaitReplyMs;
     dm_ = std::make_unique<TClientCommandDM>(config);
+    DispatcherHooks hooks = ::corvane::testing::RecordingHooks(trail_, options_.known_peers);
+    hooks.expects_traversal_notice = [awaited = options_.awaited_notices](const std::string& account) {
+      return std::find(awaited.begin(), awaited.end(), account) != awaited.end();
+    };
     handlers_ = std::make_unique<ClientCommandHandlers>(
-        *dm_, ::corvane::testing::RecordingEvents(trail_),
-        ::corvane::testing::RecordingHooks(trail_, options_.known_peers),
+        *dm_, ::corvane::testing::RecordingEvents(trail_), std::move(hooks),
         CommandHandlerFolders{temp_ / "system", temp_ / "machine"});
     dm_->Open();
   }
