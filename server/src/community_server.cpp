@@ -180,6 +180,7 @@ std::optional<net::Bytes> CommunityServer::Dispatch(const ServerRequest& request
     case 11: return presence_.Heartbeat(request);
     case 12: return shares_.FileService(request);
     case 17: return shares_.FinishedDownload(request);
+    case 18: return relay_.ConnectRequest(request);
     case 20: return relay_.Relay(request);
     case 21: return accounts_.VerificationCode(request);
     case 27: return accounts_.Recover(request);

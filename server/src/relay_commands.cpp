@@ -46,6 +46,30 @@ net::Bytes RelayCommands::Relay(const ServerRequest& request) {
   return net::RecordBuilder(net::kReplyOk).Take();
 }
 
+net::Bytes RelayCommands::ConnectRequest(const ServerRequest& request) {
+  const net::TSocketTransmitParams& c = request.command;
+  const std::optional<AccountId> requester = ParseAccount(c.Text(76));
+  const std::optional<AccountId> holder = ParseAccount(c.Text(77));
+  if (!requester || !holder || *requester == *holder || !SessionAt(ctx_, *requester, request.sender))
+    return Fail();
+  // Only to an online holder: a request queued for hours would be answered
+  // long after the requester stopped listening for it.
+  if (!ctx_.sessions.Get(*holder)) return Fail();
+  ctx_.sessions.Touch(*requester, request.now_ms, static_cast<std::int64_t>(std::time(nullptr)));
+  const net::Bytes relayed = net::RecordBuilder(18)
+                                 .Add(76, std::to_string(*requester))
+                                 .Add(95, request.sender.peer_ip)
+                                 .AddNumber(96, request.sender.peer_port)
+                                 .Add(77, std::to_string(*holder))
+                                 .Add(142, c.Text(142))
+                                 .Add(192, c.Text(192))
+                                 .Add(125, c.Text(125))
+                                 .Add(79, c.Text(79))
+                                 .Take();
+  Deliver(*holder, relayed);
+  return net::RecordBuilder(net::kReplyOk).Take();
+}
+
 void RelayCommands::Deliver(AccountId addressee, const net::Bytes& record) {
   const std::optional<Session> target = ctx_.sessions.Get(addressee);
   if (!target) {

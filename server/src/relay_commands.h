@@ -26,6 +26,11 @@ class RelayCommands {
   explicit RelayCommands(ServerContext& ctx) : ctx_(ctx) {}
 
   net::Bytes Relay(const ServerRequest& request);
+  // Connect request (code 18, main endpoint): tag 76 the requester, logged in
+  // at the datagram's address; 77 the holder, online. The holder gets the
+  // record with 95/96 replaced by the address this datagram came from, which
+  // is where the requester's translator lets the holder's first datagram in.
+  net::Bytes ConnectRequest(const ServerRequest& request);
   // Pushes a record to an online account, queueing it when unconfirmed, or
   // queues it at once for an offline one.
   void Deliver(AccountId addressee, const net::Bytes& record);
