@@ -28,7 +28,7 @@ SendOutcome TChatSender::Deliver(const net::Bytes& record, const net::PeerAddres
   return SendOutcome::kRelayed;
 }
 
-SendOutcome TChatSender::Send(const TQQMsg& message, std::string_view font_spec) {
+SendOutcome TChatSender::Send(const TQQMsg& message, std::string_view font_spec, Route route) {
   bool needs_refresh = false;
   {
     std::lock_guard guard(groups_.Lock());
@@ -41,8 +41,10 @@ SendOutcome TChatSender::Send(const TQQMsg& message, std::string_view font_spec)
   {
     std::lock_guard guard(groups_.Lock());
     const TAUser* user = groups_.FindUser(message.Receiver);
-    if (!user || user->Status == 0) return SendOutcome::kOffline;
+    if (!user) return SendOutcome::kOffline;
+    if (user->Status == 0 && route == Route::kNormal) return SendOutcome::kOffline;
     address = user->Address();
+    if (user->Status == 0 || route == Route::kRelayAlways) address.direct = false;
   }
   return Deliver(BuildChatCommand(message, font_spec), address, message.Receiver);
 }

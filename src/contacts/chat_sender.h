@@ -31,10 +31,19 @@ class TChatSender {
   // groups, contacts and dm must outlive this object.
   TChatSender(TAllGroups& groups, TContactList& contacts, net::TClientCommandDM& dm);
 
+  // How a message travels besides the friend's own state.
+  enum class Route {
+    kNormal,      // direct when reachable, relayed otherwise; never to an offline friend
+    kQueueOffline,  // like kNormal, but an offline friend's message goes to the
+                    // message server, which keeps it for the friend's next login
+    kRelayAlways,   // always through the message server (online or not)
+  };
+
   // Sends `message` (built with MakeChatMessage) to message.Receiver with the
   // own font. A friend without an address is refreshed from the server
-  // first.
-  SendOutcome Send(const TQQMsg& message, std::string_view font_spec);
+  // first. The windows use kNormal; the headless client may ask for the
+  // others.
+  SendOutcome Send(const TQQMsg& message, std::string_view font_spec, Route route = Route::kNormal);
 
   // A message from a site page to account `target` (0 allowed): command 22
   // with 60 the own account number, 99 the own nick name, 85 `field85`, 86

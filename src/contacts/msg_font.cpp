@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 
+#include "app/interface_font.h"
 #include "app/text_list.h"
 
 namespace corvane::contacts {
@@ -23,6 +24,16 @@ constexpr std::array<NamedColor, 16> kNamedColors = {{
 constexpr char kSeparator = '\x01';
 
 }  // namespace
+
+MsgFont MsgFontFromOptions(const app::UserOptions& options) {
+  const app::FontChoice interface_font = app::InterfaceFont();
+  MsgFont font;
+  font.name = options.msg_font_name.empty() ? interface_font.name : options.msg_font_name;
+  font.size = options.msg_font_size > 0 ? options.msg_font_size : interface_font.size;
+  font.color = options.msg_font_color;
+  font.style = options.msg_font_style;
+  return font;
+}
 
 std::string MsgFontSpec(const MsgFont& font) {
   std::string spec = font.name;

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/global_option.h"
+
 namespace corvane::contacts {
 
 // The header colour of every message block.
@@ -30,6 +32,9 @@ struct FontStyle {
   bool strike_out = false;
 };
 
+// The own font from the options; an empty name or a size of 0 takes the
+// interface font's.
+MsgFont MsgFontFromOptions(const app::UserOptions& options);
 // The tag 88 text of a font.
 std::string MsgFontSpec(const MsgFont& font);
 // A received specification; missing or unreadable parts take `own`'s.

@@ -1,6 +1,7 @@
 // History pages come from disk and from imported files anyone may hand us:
 // reading any bytes must neither crash nor throw, a page that reads must be
-// exactly header + body again, and whatever is written reads back.
+// exactly header + body again, its rich text must read and write again, and
+// whatever is written reads back.
 //
 // Input: one byte n (the account name's length, n % 16), n bytes of account
 // name, then the page file's bytes.
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "contacts/history_page.h"
+#include "contacts/rich_text.h"
 
 namespace {
 
@@ -30,7 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::optional<std::string> body = DecodeHistoryPage(page, account);
   Check(body.has_value() == HasHistoryHeader(page, account));
-  if (body) Check(EncodeHistoryPage(account, *body) == page);
+  if (body) {
+    Check(EncodeHistoryPage(account, *body) == page);
+    // The body's rich text: whatever reads is written again and reads the same.
+    const RichDocument document = ReadRtf(*body);
+    Check(ReadRtf(WriteRtf(document)).PlainText() == document.PlainText());
+  }
 
   const std::string written = EncodeHistoryPage(account, page);
   const std::optional<std::string> reread = DecodeHistoryPage(written, account);

@@ -9,6 +9,7 @@
 
 #include "app/text_list.h"
 #include "cli_client.h"
+#include "cli_online.h"
 #include "cli_shares.h"
 #include "net/client_command_handlers.h"
 #include "net/command_record.h"
@@ -77,14 +78,7 @@ int RunStatus(const CliArgs& args) {
 
 int RunServe(const CliArgs& args) {
   if (!args.words.empty() || !args.options.empty()) return Fail(kExitUsage, "serve takes no arguments");
-  // Blocked here, before any thread starts, so every thread inherits the mask
-  // and only the wait below takes the signals.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-
+  const sigset_t stop_signals = BlockStopSignals();
   CliClient client(args);
   bool banned = false;
   net::DispatcherEvents events;
@@ -110,34 +104,7 @@ int RunServe(const CliArgs& args) {
     std::cout << "sharing " << shares.Index().CountFiles() << " files" << std::endl;
   }
 
-  services.StartKeepAlive(net::KeepAliveMode::kLogin);
-  services.StartHeartbeat();
-  using Clock = std::chrono::steady_clock;
-  auto next_beat = Clock::now() + std::chrono::milliseconds(
-                                      net::HeartbeatPeriodMs(client.Dm().Session().NatType()));
-  auto next_points = Clock::now() + std::chrono::hours(1);
-  for (;;) {
-    const auto wait = std::min(next_beat, next_points) - Clock::now();
-    const auto ms = std::max<std::int64_t>(
-        0, std::chrono::duration_cast<std::chrono::milliseconds>(wait).count());
-    const timespec timeout{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
-    if (sigtimedwait(&stop_signals, nullptr, &timeout) > 0) break;
-    const auto now = Clock::now();
-    if (now >= next_points) {
-      client.State().AddPointsToReport(5);
-      client.State().AddPointsTotal(5);
-      next_points = now + std::chrono::hours(1);
-    }
-    if (now >= next_beat && !client.Dm().Session().DuplicateLogin()) {
-      services.StartHeartbeat();
-      services.StartKeepAlive(net::KeepAliveMode::kPeriodic);
-      next_beat = now + std::chrono::milliseconds(
-                            net::HeartbeatPeriodMs(client.Dm().Session().NatType()));
-    }
-  }
-  client.Dm().Session().SetTerminating(true);
-  shares.Index().Stop();
-  services.Stop();
+  StayOnline(client, services, stop_signals, [&shares] { shares.Index().Stop(); });
   if (banned) return kExitRefused;
   GoOffline(client);
   return kExitOk;

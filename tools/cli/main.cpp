@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli_args.h"
+#include "cli_chat_commands.h"
 #include "cli_client.h"
 #include "cli_commands.h"
 #include "cli_friend_commands.h"
@@ -44,7 +45,12 @@ constexpr const char* kUsage =
     "  remove ACCOUNT             remove a friend\n"
     "  share add DIR | remove DIR | list | refresh\n"
     "                             the own shared folders: scan, announce, withdraw, list\n"
-    "  search WORDS...            files online users share: name, size, holder account\n";
+    "  search WORDS...            files online users share: name, size, holder account\n"
+    "  chat send ACCOUNT TEXT [--route server]\n"
+    "                             send a friend a message (through the server with\n"
+    "                             --route server; an offline friend gets it at its next login)\n"
+    "  chat listen                stay online; print each incoming message as a line:\n"
+    "                             sender account, a tab, the text\n";
 
 // --home DIR is the program folder; the machine-wide and the download folder
 // go under it (unless set already), so a run never touches the user's real folders.
@@ -82,6 +88,7 @@ int main(int argc, char** argv) {
     if (args->command == "remove") return RunRemove(*args);
     if (args->command == "share") return RunShare(*args);
     if (args->command == "search") return RunSearch(*args);
+    if (args->command == "chat") return RunChat(*args);
   } catch (const std::runtime_error& failure) {
     return Fail(kExitNetwork, failure.what());
   }
