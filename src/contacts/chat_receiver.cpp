@@ -35,17 +35,25 @@ bool TChatReceiver::OnChat(net::TSocketTransmitParams& command) {
 
   bool refresh = false;
   std::string group_name;
-  {
-    std::lock_guard guard(groups_.Lock());
+  // A friend's message from an address the list does not hold is checked
+  // once more after asking the server for the friend's current addresses: a
+  // friend who has just logged in may speak before its status push arrives.
+  for (int check = 0;; ++check) {
+    std::unique_lock guard(groups_.Lock());
     const TAGroup* group = groups_.FindGroupOfUser(message.sender);
     TAUser* user = group ? group->FindUser(message.sender) : nullptr;
     if (user) {
       if (group->GroupType == kBlacklist) return true;
       if (!message.via_server && !groups_.IsKnownPeerAddress(message.sender, command.sender.peer_ip)) {
-        command.auto_reply = false;
-        return false;
+        if (check > 0) {
+          command.auto_reply = false;
+          return false;
+        }
+        guard.unlock();
+        contacts_.Refresh(message.sender);
+        continue;
       }
-      refresh = user->Status == 0 && !message.via_server;
+      refresh = user->Status == 0 && !message.via_server && check == 0;
     } else {
       if (options_.refuse_strangers && options_.refuse_strangers()) return true;
       TAGroup& strangers = groups_.Strangers();
@@ -62,6 +70,7 @@ bool TChatReceiver::OnChat(net::TSocketTransmitParams& command) {
       group_name = strangers.GroupName;
     }
     message.display_name = user->DisplayName();
+    break;
   }
   if (refresh) contacts_.Refresh(message.sender);  // raises its own change events
   if (!group_name.empty() && events_.group_changed) events_.group_changed(group_name);

@@ -7,7 +7,8 @@
 // server (either endpoint, or inside a heartbeat reply) is taken as from the
 // account it names, the server having checked the relaying session. A
 // message straight from a peer that names a contact counts only from an
-// address the contact list holds for that account; otherwise it is dropped
+// address the contact list holds for that account, the list being refreshed
+// from the server once when it holds another; otherwise it is dropped
 // without an answer. A sender in no group is a stranger whatever it claims.
 //
 // What is dropped: a blacklisted sender, always; a stranger while

@@ -13,22 +13,29 @@ TChatSender::TChatSender(TAllGroups& groups, TContactList& contacts, net::TClien
     : groups_(groups), contacts_(contacts), dm_(dm) {}
 
 SendOutcome TChatSender::Deliver(const net::Bytes& record, const net::PeerAddress& address,
-                                 const std::string& addressee) {
-  if (address.direct && !address.ip.empty()) {
-    dm_.SendCommand(address.ip, address.port, record, true);
-    return SendOutcome::kDirect;
-  }
+                                 const std::string& addressee, bool wait) {
+  const auto send = [&](const std::string& host, int port, std::string_view bytes, bool encipher,
+                        SendOutcome sent) {
+    if (!wait) {
+      dm_.SendCommand(host, port, bytes, encipher);
+      return sent;
+    }
+    const net::Bytes reply = dm_.DirectRequest(host, port, bytes, 0, encipher, {}, true);
+    return net::IsReplyOk(reply) ? sent : SendOutcome::kNoAnswer;
+  };
+  if (address.direct && !address.ip.empty())
+    return send(address.ip, address.port, record, true, SendOutcome::kDirect);
   const net::Bytes relay = net::RecordBuilder(net::TClientCommandDM::kRelayCode)
                                .Add(net::TClientCommandDM::kRelayFromTag, dm_.Session().OwnAccount())
                                .Add(net::TClientCommandDM::kRelayToTag, addressee)
                                .Add(net::TClientCommandDM::kRelayRecordTag, record)
                                .Take();
   const net::Endpoint message_server = dm_.Servers().Message();
-  dm_.SendCommand(message_server.host, message_server.port, relay, false);
-  return SendOutcome::kRelayed;
+  return send(message_server.host, message_server.port, relay, false, SendOutcome::kRelayed);
 }
 
-SendOutcome TChatSender::Send(const TQQMsg& message, std::string_view font_spec, Route route) {
+SendOutcome TChatSender::Send(const TQQMsg& message, std::string_view font_spec, Route route,
+                              bool wait) {
   bool needs_refresh = false;
   {
     std::lock_guard guard(groups_.Lock());
@@ -46,7 +53,7 @@ SendOutcome TChatSender::Send(const TQQMsg& message, std::string_view font_spec,
     address = user->Address();
     if (user->Status == 0 || route == Route::kRelayAlways) address.direct = false;
   }
-  return Deliver(BuildChatCommand(message, font_spec), address, message.Receiver);
+  return Deliver(BuildChatCommand(message, font_spec), address, message.Receiver, wait);
 }
 
 SendOutcome TChatSender::SendSiteMessage(std::string_view text, std::int64_t own_account,
@@ -71,7 +78,7 @@ SendOutcome TChatSender::SendSiteMessage(std::string_view text, std::int64_t own
       addressee = user->UserName;
     }
   }
-  return Deliver(record, address, addressee);
+  return Deliver(record, address, addressee, false);
 }
 
 }  // namespace corvane::contacts

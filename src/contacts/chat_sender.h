@@ -24,6 +24,7 @@ enum class SendOutcome {
   kDirect,   // sent to the friend's address
   kRelayed,  // sent to the message server
   kOffline,  // the friend is offline (or unknown): nothing was sent
+  kNoAnswer, // waited, and the friend or the server did not confirm
 };
 
 class TChatSender {
@@ -41,9 +42,11 @@ class TChatSender {
 
   // Sends `message` (built with MakeChatMessage) to message.Receiver with the
   // own font. A friend without an address is refreshed from the server
-  // first. The windows use kNormal; the headless client may ask for the
-  // others.
-  SendOutcome Send(const TQQMsg& message, std::string_view font_spec, Route route = Route::kNormal);
+  // first. The windows use kNormal and do not wait; the headless client may
+  // ask for the other routes and wait (up to about 4.75 s) for the friend's
+  // or the server's confirmation, so that it can go offline right after.
+  SendOutcome Send(const TQQMsg& message, std::string_view font_spec, Route route = Route::kNormal,
+                   bool wait = false);
 
   // A message from a site page to account `target` (0 allowed): command 22
   // with 60 the own account number, 99 the own nick name, 85 `field85`, 86
@@ -57,7 +60,7 @@ class TChatSender {
  private:
   // Straight to ip:port when direct, else relayed to `addressee`.
   SendOutcome Deliver(const net::Bytes& record, const net::PeerAddress& address,
-                      const std::string& addressee);
+                      const std::string& addressee, bool wait);
 
   TAllGroups& groups_;
   TContactList& contacts_;

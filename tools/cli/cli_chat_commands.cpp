@@ -64,7 +64,8 @@ int RunChatSend(const CliArgs& args) {
       client.Account(), account, text, std::chrono::system_clock::now());
   const contacts::SendOutcome outcome = sender.Send(
       message, contacts::MsgFontSpec(contacts::MsgFontFromOptions(client.Options().user)),
-      relay ? contacts::TChatSender::Route::kRelayAlways : contacts::TChatSender::Route::kQueueOffline);
+      relay ? contacts::TChatSender::Route::kRelayAlways : contacts::TChatSender::Route::kQueueOffline,
+      true);
   GoOffline(client);
   switch (outcome) {
     case contacts::SendOutcome::kDirect:
@@ -73,6 +74,8 @@ int RunChatSend(const CliArgs& args) {
     case contacts::SendOutcome::kRelayed:
       std::cout << "sent to " << account << " through the server" << std::endl;
       return kExitOk;
+    case contacts::SendOutcome::kNoAnswer:
+      return Fail(kExitNetwork, "no confirmation that the message reached " + account);
     case contacts::SendOutcome::kOffline:
       break;
   }
