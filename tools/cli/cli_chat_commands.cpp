@@ -30,11 +30,6 @@ std::string OneLine(std::string text) {
   return text;
 }
 
-void GoOffline(CliClient& client) {
-  if (client.Dm().Session().LoggedIn() && !client.Dm().Session().DuplicateLogin())
-    client.Login().SendStatus(0, true);
-}
-
 int RunChatSend(const CliArgs& args) {
   const auto route = args.options.find("route");
   const bool relay = route != args.options.end() && route->second == "server";
