@@ -1,17 +1,15 @@
 #include "net/xtcp_udp.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <optional>
 #include <random>
 
-#include <sys/resource.h>
-
 #include "net/cipher_keys.h"
 #include "net/dialog_datagram.h"
 #include "net/udp_socket_loop.h"
+#include "platform/thread_priority.h"
 
 namespace corvane::net {
 namespace {
@@ -39,14 +37,6 @@ std::int32_t RandomPrefix() {
 int WaitWindowMs(int timeout_ms) {
   const int polls = timeout_ms / kPollUnitMs;
   return kFirstWaitMs + (polls > 1 ? (polls - 1) * kPollEveryMs : 0);
-}
-
-// Workers yield to the rest of the program: one step below normal priority. On
-// Linux the nice value of PRIO_PROCESS 0 is the calling thread's own.
-void LowerThisThreadPriority() {
-  errno = 0;
-  const int current = getpriority(PRIO_PROCESS, 0);
-  if (errno == 0) setpriority(PRIO_PROCESS, 0, current + 1);
 }
 
 }  // namespace
@@ -162,7 +152,7 @@ std::optional<TMySocketHandle> TXTcpUDP::Destination(std::string_view host, int 
 }
 
 void TXTcpUDP::WorkerLoop() {
-  if (lower_worker_priority_) LowerThisThreadPriority();
+  if (lower_worker_priority_) platform::LowerThisThreadPriority();
   while (std::optional<TADlgInfo> info = queue_.Pop()) {
     try {
       Process(*info);

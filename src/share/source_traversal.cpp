@@ -1,5 +1,6 @@
 #include "share/source_traversal.h"
 
+#include "platform/thread_priority.h"
 #include "share/nat_fit.h"
 #include "share/traversal_records.h"
 
@@ -51,6 +52,7 @@ std::size_t SourceTraversal::RunningAttempts() {
 }
 
 void SourceTraversal::Run(SourceOffer offer, std::stop_token stop) {
+  platform::LowerThisThreadPriority();
   const int own_type = hooks_.own_nat_type ? hooks_.own_nat_type() : 0;
   bool reachable = false;
   switch (PlanConnectAttempt(own_type, offer.nat_type, offer.same_lan)) {

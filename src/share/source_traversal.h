@@ -13,7 +13,8 @@
 // first within the table's validity: a notice nobody asked for would point a
 // later attempt at whatever address sent it, and would grow the table.
 //
-// Threads: attempts run on threads of their own; the destructor stops them
+// Threads: attempts run on threads of their own, one step below normal
+// priority; the destructor stops them
 // (their waits end at once; a probe already sent ends with its time-out) and
 // joins them. NoteTraversalAddress and ServeConnectRequest run on the
 // transport's receiving threads. Hooks are raised on those threads without any

@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "app/text_list.h"
+#include "platform/thread_priority.h"
 
 namespace corvane::share {
 
@@ -118,6 +119,7 @@ void TWriteFileAdm::Flush() {
 }
 
 void TWriteFileAdm::Run(std::stop_token stop) {
+  platform::LowerThisThreadPriority();
   std::mutex sleep_mutex;
   while (!stop.stop_requested()) {
     {

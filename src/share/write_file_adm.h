@@ -10,8 +10,9 @@
 // hook) and is dropped; a failed write is swallowed (the block stays marked as
 // received by its download, and the finished file's digest catches the damage).
 //
-// Thread ownership: the writer thread is started by the constructor and joined
-// by the destructor (queued writes are applied first). Every public member may
+// Thread ownership: the writer thread (one step below normal priority) is
+// started by the constructor and joined by the destructor (queued writes are
+// applied first). Every public member may
 // be called from any thread.
 
 #include <condition_variable>
