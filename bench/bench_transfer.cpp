@@ -1,0 +1,256 @@
+// Peer transfer on loopback. The holders run in a forked child process, so the
+// sender's CPU time (read from /proc) and the receiver's (this process) are
+// counted apart.
+//   BM_RawUdp1KiB        raw 1 KiB datagrams, one socket to another: the reference rate
+//   BM_Download/1, /5    one 64 MiB download from 1 or 5 same-LAN sources at bandwidth
+//                        100000; counters: bytes/s, ratio to the raw rate, CPU s/GiB
+//   BM_PacedDownload     a far source at the default 40 K for 10 s, against the
+//                        holder's formula (10 blocks every 250 ms = 40960 B/s)
+//   BM_Download4GiB      a 4 GiB (sparse) file for 20 s: the receiver's peak memory
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "support_temp_dir.h"
+#include "support_transfer_peer.h"
+
+namespace {
+
+using corvane::share::DownType;
+using corvane::testing::TempDir;
+using corvane::testing::TransferPeer;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
+
+// Bytes per second of 1 KiB datagrams received from a sender sending flat out.
+double MeasureRawUdp(std::chrono::milliseconds length) {
+  const int receiver = ::socket(AF_INET, SOCK_DGRAM, 0);
+  const int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(receiver, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t size = sizeof address;
+  ::getsockname(receiver, reinterpret_cast<sockaddr*>(&address), &size);
+  timeval timeout{0, 200000};
+  ::setsockopt(receiver, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  std::atomic<bool> stop{false};
+  std::atomic<std::uint64_t> received{0};
+  std::thread reader([&] {
+    char buffer[2048];
+    while (!stop) {
+      if (::recv(receiver, buffer, sizeof buffer, 0) > 0) received += 1024;
+    }
+  });
+  const std::string datagram(1024, 'r');
+  const auto start = Clock::now();
+  while (Clock::now() - start < length) {
+    for (int i = 0; i < 64; ++i)
+      ::sendto(sender, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  }
+  const double elapsed = Seconds(Clock::now() - start);
+  const double rate = static_cast<double>(received.load()) / elapsed;
+  stop = true;
+  reader.join();
+  ::close(sender);
+  ::close(receiver);
+  return rate;
+}
+
+double RawRate() {
+  static const double rate = MeasureRawUdp(2000ms);
+  return rate;
+}
+
+double ProcessCpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i == 14 || i == 15) ticks += std::stod(field);
+  return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+double SelfCpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+long PeakKiB() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+// `count` holders serving `file`, each a whole peer, in a child process.
+struct Holders {
+  pid_t pid = -1;
+  std::vector<int> ports;
+
+  Holders(int count, const std::filesystem::path& file, const std::filesystem::path& folder, int bandwidth) {
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) return;
+    pid = ::fork();
+    if (pid == 0) {
+      ::close(pipe_ends[0]);
+      std::vector<std::unique_ptr<TransferPeer>> peers;
+      for (int i = 0; i < count; ++i) {
+        peers.push_back(std::make_unique<TransferPeer>(100 + i, folder / ("holder" + std::to_string(i)),
+                                                       corvane::share::TTCPTransFile::Timing{}, 8));
+        peers.back()->Transfer().SetBandwidth(bandwidth);
+        peers.back()->Share(file);
+        const int port = peers.back()->Port();
+        [[maybe_unused]] auto written = ::write(pipe_ends[1], &port, sizeof port);
+      }
+      for (;;) ::pause();
+    }
+    ::close(pipe_ends[1]);
+    for (int i = 0; i < count; ++i) {
+      int port = 0;
+      if (::read(pipe_ends[0], &port, sizeof port) == sizeof port) ports.push_back(port);
+    }
+    ::close(pipe_ends[0]);
+  }
+  ~Holders() {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+std::filesystem::path MakeFile(const std::filesystem::path& path, std::uint64_t size, bool sparse) {
+  std::filesystem::create_directories(path.parent_path());
+  if (sparse) {
+    std::ofstream(path, std::ios::binary).close();
+    std::filesystem::resize_file(path, size);
+    return path;
+  }
+  std::mt19937_64 random(5);
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i + 8 <= size; i += 8) {
+    const std::uint64_t value = random();
+    std::memcpy(bytes.data() + i, &value, 8);
+  }
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(size));
+  return path;
+}
+
+struct Run {
+  double seconds = 0;
+  std::int64_t bytes = 0;
+  double sender_cpu = 0;
+  double receiver_cpu = 0;
+  bool finished = false;
+};
+
+// Downloads `size` bytes from the holders, at most `limit` long.
+Run Download(const std::filesystem::path& file, std::uint64_t size, int sources, int bandwidth, bool same_lan,
+             std::chrono::milliseconds limit) {
+  TempDir dir;
+  Holders holders(sources, file, dir.path(), bandwidth);
+  TransferPeer downloader(1, dir / "downloader", corvane::share::TTCPTransFile::Timing{}, 8);
+  downloader.Transfer().SetSourceLimit(sources);
+  const std::string id = corvane::share::MakeFileID(file.filename().string(), size);
+  downloader.Transfer().AddDownload(id, (dir / "downloader" / "got.bin").string(), "", DownType::kNormal, true,
+                                    100, "", size);
+  const double sender_before = ProcessCpuSeconds(holders.pid);
+  const double receiver_before = SelfCpuSeconds();
+  const auto start = Clock::now();
+  for (int i = 0; i < sources; ++i)
+    downloader.Transfer().AddSource(id, 100 + i, same_lan, 0, holders.ports[static_cast<std::size_t>(i)],
+                                    "127.0.0.1");
+  Run run;
+  while (Clock::now() - start < limit) {
+    if (!downloader.FinishedDownloads().empty()) {
+      run.finished = true;
+      break;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  run.seconds = Seconds(Clock::now() - start);
+  const auto progress = downloader.Transfer().GetDownloadProgress(id);
+  run.bytes = run.finished ? static_cast<std::int64_t>(size) : (progress ? progress->bytes_received : 0);
+  run.sender_cpu = ProcessCpuSeconds(holders.pid) - sender_before;
+  run.receiver_cpu = SelfCpuSeconds() - receiver_before;
+  return run;
+}
+
+void BM_RawUdp1KiB(benchmark::State& state) {
+  double rate = 0;
+  for (auto _ : state) rate = RawRate();
+  state.counters["bytes_per_second"] = rate;
+}
+BENCHMARK(BM_RawUdp1KiB)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_Download(benchmark::State& state) {
+  TempDir dir;
+  constexpr std::uint64_t kSize = 64ull << 20;
+  const auto file = MakeFile(dir / "shared" / "big.bin", kSize, false);
+  const int sources = static_cast<int>(state.range(0));
+  const double raw = RawRate();
+  Run run;
+  for (auto _ : state) run = Download(file, kSize, sources, 100000, true, 120s);
+  const double rate = static_cast<double>(run.bytes) / run.seconds;
+  const double gib = static_cast<double>(run.bytes) / (1ull << 30);
+  state.counters["finished"] = run.finished;
+  state.counters["bytes_per_second"] = rate;
+  state.counters["raw_udp_bytes_per_second"] = raw;
+  state.counters["ratio_to_raw_udp"] = rate / raw;
+  state.counters["sender_cpu_s_per_GiB"] = run.sender_cpu / gib;
+  state.counters["receiver_cpu_s_per_GiB"] = run.receiver_cpu / gib;
+}
+BENCHMARK(BM_Download)->Arg(1)->Arg(5)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_PacedDownload(benchmark::State& state) {
+  TempDir dir;
+  constexpr std::uint64_t kSize = 8ull << 20;
+  const auto file = MakeFile(dir / "shared" / "paced.bin", kSize, false);
+  Run run;
+  for (auto _ : state) run = Download(file, kSize, 1, 40, false, 10s);
+  // The first file information round costs one 1000 ms source interval at most.
+  const double formula = 10.0 * 1024 / 0.250;
+  const double rate = static_cast<double>(run.bytes) / run.seconds;
+  state.counters["bytes_per_second"] = rate;
+  state.counters["formula_bytes_per_second"] = formula;
+  state.counters["ratio_to_formula"] = rate / formula;
+}
+BENCHMARK(BM_PacedDownload)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_Download4GiB(benchmark::State& state) {
+  TempDir dir;
+  constexpr std::uint64_t kSize = 4ull << 30;
+  const auto file = MakeFile(dir / "shared" / "huge.bin", kSize, true);
+  const long before = PeakKiB();
+  Run run;
+  for (auto _ : state) run = Download(file, kSize, 1, 100000, true, 20s);
+  state.counters["bytes_moved"] = static_cast<double>(run.bytes);
+  state.counters["peak_rss_KiB"] = static_cast<double>(PeakKiB());
+  state.counters["peak_rss_growth_KiB"] = static_cast<double>(PeakKiB() - before);
+}
+BENCHMARK(BM_Download4GiB)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
