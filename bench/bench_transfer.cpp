@@ -1,15 +1,17 @@
 // Peer transfer on loopback. The holders run in a forked child process, so the
 // sender's CPU time (read from /proc) and the receiver's (this process) are
 // counted apart.
-//   BM_RawUdp1KiB        raw 1 KiB datagrams, one socket to another: the reference rate
-//   BM_Download/1, /5    one 64 MiB download from 1 or 5 same-LAN sources at bandwidth
-//                        100000; counters: bytes/s, ratio to the raw rate, CPU s/GiB
+//   BM_RawUdp1KiB        raw 1 KiB datagrams, one socket to another: the
+//   reference rate BM_Download/1, /5    one 64 MiB download from 1 or 5
+//   same-LAN sources at bandwidth
+//                        100000; counters: bytes/s, ratio to the raw rate, CPU
+//                        s/GiB
 //   BM_PacedDownload     a far source at the default 40 K for 10 s, against the
 //                        holder's formula (10 blocks every 250 ms = 40960 B/s)
-//   BM_Download4GiB      a 4 GiB (sparse) file for 20 s: the receiver's peak memory
-#include <benchmark/benchmark.h>
-
+//   BM_Download4GiB      a 4 GiB (sparse) file for 20 s: the receiver's peak
+//   memory
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -63,7 +65,8 @@ double MeasureRawUdp(std::chrono::milliseconds length) {
   const auto start = Clock::now();
   while (Clock::now() - start < length) {
     for (int i = 0; i < 64; ++i)
-      ::sendto(sender, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      ::sendto(sender, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&address),
+               sizeof address);
   }
   const double elapsed = Seconds(Clock::now() - start);
   const double rate = static_cast<double>(received.load()) / elapsed;
@@ -110,7 +113,8 @@ struct Holders {
   pid_t pid = -1;
   std::vector<int> ports;
 
-  Holders(int count, const std::filesystem::path& file, const std::filesystem::path& folder, int bandwidth) {
+  Holders(int count, const std::filesystem::path& file, const std::filesystem::path& folder,
+          int bandwidth) {
     int pipe_ends[2];
     if (::pipe(pipe_ends) != 0) return;
     pid = ::fork();
@@ -118,7 +122,8 @@ struct Holders {
       ::close(pipe_ends[0]);
       std::vector<std::unique_ptr<TransferPeer>> peers;
       for (int i = 0; i < count; ++i) {
-        peers.push_back(std::make_unique<TransferPeer>(100 + i, folder / ("holder" + std::to_string(i)),
+        peers.push_back(std::make_unique<TransferPeer>(100 + i,
+                                                       folder / ("holder" + std::to_string(i)),
                                                        corvane::share::TTCPTransFile::Timing{}, 8));
         peers.back()->Transfer().SetBandwidth(bandwidth);
         peers.back()->Share(file);
@@ -168,21 +173,21 @@ struct Run {
 };
 
 // Downloads `size` bytes from the holders, at most `limit` long.
-Run Download(const std::filesystem::path& file, std::uint64_t size, int sources, int bandwidth, bool same_lan,
-             std::chrono::milliseconds limit) {
+Run Download(const std::filesystem::path& file, std::uint64_t size, int sources, int bandwidth,
+             bool same_lan, std::chrono::milliseconds limit) {
   TempDir dir;
   Holders holders(sources, file, dir.path(), bandwidth);
   TransferPeer downloader(1, dir / "downloader", corvane::share::TTCPTransFile::Timing{}, 8);
   downloader.Transfer().SetSourceLimit(sources);
   const std::string id = corvane::share::MakeFileID(file.filename().string(), size);
-  downloader.Transfer().AddDownload(id, (dir / "downloader" / "got.bin").string(), "", DownType::kNormal, true,
-                                    100, "", size);
+  downloader.Transfer().AddDownload(id, (dir / "downloader" / "got.bin").string(), "",
+                                    DownType::kNormal, true, 100, "", size);
   const double sender_before = ProcessCpuSeconds(holders.pid);
   const double receiver_before = SelfCpuSeconds();
   const auto start = Clock::now();
   for (int i = 0; i < sources; ++i)
-    downloader.Transfer().AddSource(id, 100 + i, same_lan, 0, holders.ports[static_cast<std::size_t>(i)],
-                                    "127.0.0.1");
+    downloader.Transfer().AddSource(id, 100 + i, same_lan, 0,
+                                    holders.ports[static_cast<std::size_t>(i)], "127.0.0.1");
   Run run;
   while (Clock::now() - start < limit) {
     if (!downloader.FinishedDownloads().empty()) {
@@ -193,7 +198,8 @@ Run Download(const std::filesystem::path& file, std::uint64_t size, int sources,
   }
   run.seconds = Seconds(Clock::now() - start);
   const auto progress = downloader.Transfer().GetDownloadProgress(id);
-  run.bytes = run.finished ? static_cast<std::int64_t>(size) : (progress ? progress->bytes_received : 0);
+  run.bytes =
+      run.finished ? static_cast<std::int64_t>(size) : (progress ? progress->bytes_received : 0);
   run.sender_cpu = ProcessCpuSeconds(holders.pid) - sender_before;
   run.receiver_cpu = SelfCpuSeconds() - receiver_before;
   return run;

@@ -30,7 +30,8 @@ class TransferPeer {
   };
 
   TransferPeer(std::int64_t account, const std::filesystem::path& folder,
-               share::TTCPTransFile::Timing timing = share::TTCPTransFile::Timing{}, int workers = 8)
+               share::TTCPTransFile::Timing timing = share::TTCPTransFile::Timing{},
+               int workers = 8)
       : folder_(folder) {
     net::ClientCommandConfig config;
     config.local_port = 0;
@@ -60,7 +61,8 @@ class TransferPeer {
     share::TTCPTransFile::Seams seams;
     seams.offer_source = [this](const share::TTCPTransFile::SourceOffer& offer) {
       if (!transfer_->MayOffer(offer.file_id, offer.account)) return false;
-      return transfer_->AddSource(offer.file_id, offer.account, offer.same_lan, offer.nat_type, offer.port, offer.ip);
+      return transfer_->AddSource(offer.file_id, offer.account, offer.same_lan, offer.nat_type,
+                                  offer.port, offer.ip);
     };
     transfer_ = std::make_unique<share::TTCPTransFile>(std::move(events), std::move(seams), timing,
                                                        share::MsClock{});
@@ -90,7 +92,8 @@ class TransferPeer {
 
   // Serves `path` under its FileID; returns the FileID.
   std::string Share(const std::filesystem::path& path) {
-    const std::string id = share::MakeFileID(path.filename().string(), std::filesystem::file_size(path));
+    const std::string id =
+        share::MakeFileID(path.filename().string(), std::filesystem::file_size(path));
     std::lock_guard guard(lock_);
     shared_[id] = path.string();
     return id;

@@ -18,7 +18,7 @@ struct TAFileSource {
   bool same_lan = false;
   int pacing_ms = kCreatedPacingMs;  // the holder's field 191 once blocks arrive
   std::int64_t last_tick_ms = 0;
-  int outstanding = 0;               // blocks asked for and not yet received
+  int outstanding = 0;  // blocks asked for and not yet received
   std::int64_t last_request_ms = 0;
   int timeouts = 0;
   int batch = kFirstBatch;

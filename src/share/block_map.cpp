@@ -50,7 +50,8 @@ std::vector<std::uint64_t> BlockMap::Take(std::size_t most) {
 
 std::vector<std::uint8_t> BlockMap::ReceivedFlags() const {
   std::vector<std::uint8_t> received(flags_.size());
-  for (std::size_t block = 0; block < flags_.size(); ++block) received[block] = flags_[block] & kReceived;
+  for (std::size_t block = 0; block < flags_.size(); ++block)
+    received[block] = flags_[block] & kReceived;
   return received;
 }
 

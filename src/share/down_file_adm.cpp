@@ -35,7 +35,8 @@ void TDownFileAdm::Start() {
   }
   tick_thread_ = std::thread([this] {
     std::unique_lock sleep(tick_sleep_);
-    while (!tick_wake_.wait_for(sleep, std::chrono::milliseconds(timing_.tick_ms), [this] { return tick_stop_; })) {
+    while (!tick_wake_.wait_for(sleep, std::chrono::milliseconds(timing_.tick_ms),
+                                [this] { return tick_stop_; })) {
       sleep.unlock();
       Tick();
       sleep.lock();
@@ -79,6 +80,24 @@ void TDownFileAdm::SetWorkFolder(const std::filesystem::path& folder) {
   work_folder_ = folder;
 }
 
+void TDownFileAdm::SetProgramFolder(const std::filesystem::path& folder) {
+  std::lock_guard guard(lock_);
+  program_folder_ = folder;
+}
+
+void TDownFileAdm::SetDownloadWhileListening(bool on) {
+  std::lock_guard guard(lock_);
+  download_while_listening_ = on;
+}
+
+void TDownFileAdm::RequestContinuePlay(const std::string& file_id) {
+  std::lock_guard guard(lock_);
+  if (TADownFile* download = Find(file_id)) {
+    download->continue_mark = download->bytes_received;
+    download->continue_requested = true;
+  }
+}
+
 TADownFile* TDownFileAdm::Find(const std::string& file_id) const {
   for (const auto& download : downloads_)
     if (download->file_id == file_id) return download.get();
@@ -99,16 +118,18 @@ void TDownFileAdm::Report(const std::string& text) const {
 }
 
 bool TDownFileAdm::AddDownload(const std::string& file_id, const std::string& destination,
-                               const std::string& pcid, DownType type, bool active, std::int64_t last_source,
-                               const std::string& send_dir, std::uint64_t size) {
+                               const std::string& pcid, DownType type, bool active,
+                               std::int64_t last_source, const std::string& send_dir,
+                               std::uint64_t size) {
   std::lock_guard guard(lock_);
-  return AddLocked(file_id, destination, pcid, type, active, last_source, send_dir, size, false) != nullptr;
+  return AddLocked(file_id, destination, pcid, type, active, last_source, send_dir, size, false) !=
+         nullptr;
 }
 
 TADownFile* TDownFileAdm::AddLocked(const std::string& file_id, const std::string& destination,
                                     const std::string& pcid, DownType type, bool active,
-                                    std::int64_t last_source, const std::string& send_dir, std::uint64_t size,
-                                    bool restoring) {
+                                    std::int64_t last_source, const std::string& send_dir,
+                                    std::uint64_t size, bool restoring) {
   if (size == 0 || file_id.empty()) return nullptr;
   const std::string key = DestinationKey(destination);
   if (key.empty()) return nullptr;
@@ -136,10 +157,16 @@ TADownFile* TDownFileAdm::AddLocked(const std::string& file_id, const std::strin
   download->size = size;
   download->active = active;
   download->last_source = last_source;
-  download->pass_limit = type == DownType::kListening ? TADownFile::kListeningPassLimit : TADownFile::kPassLimit;
+  download->pass_limit =
+      type == DownType::kListening ? TADownFile::kListeningPassLimit : TADownFile::kPassLimit;
   download->last_search_ms = clock_();
   download->blocks.Reset(BlockCount(size));
   if (!restoring) download->blocks.Refill();
+  if (type == DownType::kListening) {
+    download->listening = std::make_unique<ListeningFile>();
+    download->listening->Prepare(listening_names_.Next(program_folder_, destination), size,
+                                 program_folder_ / "Online.dll");
+  }
   downloads_.push_back(std::move(download));
   return downloads_.back().get();
 }
@@ -211,8 +238,8 @@ bool TDownFileAdm::MayOffer(const std::string& file_id, std::int64_t account) co
                       [account](const TAFileSource& s) { return s.account == account; });
 }
 
-bool TDownFileAdm::AddSource(const std::string& file_id, std::int64_t account, bool same_lan, int nat_type,
-                             int port, const std::string& host) {
+bool TDownFileAdm::AddSource(const std::string& file_id, std::int64_t account, bool same_lan,
+                             int nat_type, int port, const std::string& host) {
   std::lock_guard guard(lock_);
   TADownFile* download = Find(file_id);
   if (download == nullptr || !MayTransfer(*download)) return false;
@@ -234,9 +261,11 @@ bool TDownFileAdm::AddSource(const std::string& file_id, std::int64_t account, b
 }
 
 std::list<TAFileSource>::iterator TDownFileAdm::Release(TADownFile& download,
-                                                       std::list<TAFileSource>::iterator source, bool send) {
+                                                        std::list<TAFileSource>::iterator source,
+                                                        bool send) {
   if (send && hooks_.send_dialog)
-    hooks_.send_dialog(source->host, source->port, BuildRelease(download.file_id, own_account_, false));
+    hooks_.send_dialog(source->host, source->port,
+                       BuildRelease(download.file_id, own_account_, false));
   if (source->bytes_received > 0) {
     auto delivered = std::find_if(download.delivered.begin(), download.delivered.end(),
                                   [&](const auto& pair) { return pair.first == source->account; });
@@ -264,7 +293,19 @@ bool TDownFileAdm::Refill(TADownFile& download) {
 
 std::vector<std::uint64_t> TDownFileAdm::TakeBlocks(TADownFile& download, std::size_t most) {
   if (download.complete) return {};
-  if (download.blocks.Pending() == 0 && !Refill(download)) return {};
+  const BlockMap& blocks = download.blocks;
+  if (download.type == DownType::kListening &&
+      blocks.Received() < blocks.Count() - blocks.Pending()) {
+    // Blocks are out with sources: ask again for the lost ones soon, so the
+    // player is not kept waiting for a whole pass.
+    const std::int64_t now = clock_();
+    if (now - download.last_listening_refill_ms >= timing_.listening_refill_ms) {
+      download.last_listening_refill_ms = now;
+      if (!Refill(download)) return {};
+    }
+  } else if (blocks.Pending() == 0 && !Refill(download)) {
+    return {};
+  }
   return download.blocks.Take(most);
 }
 
@@ -338,7 +379,8 @@ void TDownFileAdm::TickSources(TADownFile& download, std::int64_t now) {
       source.outstanding = 0;
     }
     source.batch = BatchSize(interval);
-    const std::vector<std::uint64_t> blocks = TakeBlocks(download, static_cast<std::size_t>(source.batch));
+    const std::vector<std::uint64_t> blocks =
+        TakeBlocks(download, static_cast<std::size_t>(source.batch));
     if (blocks.empty()) break;
     source.last_request_ms = now;
     source.outstanding += static_cast<int>(blocks.size());
@@ -348,14 +390,15 @@ void TDownFileAdm::TickSources(TADownFile& download, std::int64_t now) {
   }
 }
 
-void TDownFileAdm::HandleFileInfo(const std::string& file_id, std::int64_t account, const std::string& info,
-                                  const std::string& host, int port) {
+void TDownFileAdm::HandleFileInfo(const std::string& file_id, std::int64_t account,
+                                  const std::string& info, const std::string& host, int port) {
   std::lock_guard guard(lock_);
   TADownFile* download = Find(file_id);
   if (download == nullptr) return;
-  auto source = std::find_if(download->sources.begin(), download->sources.end(), [&](const TAFileSource& s) {
-    return s.account == account && s.host == host && s.port == port;
-  });
+  auto source =
+      std::find_if(download->sources.begin(), download->sources.end(), [&](const TAFileSource& s) {
+        return s.account == account && s.host == host && s.port == port;
+      });
   if (source == download->sources.end()) return;
   if (info.empty() || info == kAnswerFileNoExists || info == kAnswerMaxSend) {
     Release(*download, source, false);
@@ -372,46 +415,73 @@ void TDownFileAdm::HandleFileInfo(const std::string& file_id, std::int64_t accou
   source->pacing_ms = TAFileSource::kAcceptedPacingMs;
 }
 
-void TDownFileAdm::HandleRefusal(const std::string& file_id, std::int64_t account, const std::string& host,
-                                 int port) {
+void TDownFileAdm::HandleRefusal(const std::string& file_id, std::int64_t account,
+                                 const std::string& host, int port) {
   std::lock_guard guard(lock_);
   TADownFile* download = Find(file_id);
   if (download == nullptr) return;
-  auto source = std::find_if(download->sources.begin(), download->sources.end(), [&](const TAFileSource& s) {
-    return s.account == account && s.host == host && s.port == port;
-  });
+  auto source =
+      std::find_if(download->sources.begin(), download->sources.end(), [&](const TAFileSource& s) {
+        return s.account == account && s.host == host && s.port == port;
+      });
   if (source != download->sources.end()) Release(*download, source, false);
 }
 
 void TDownFileAdm::HandleBlock(const BlockDatagram& block, const std::string& host, int port) {
-  std::lock_guard guard(lock_);
-  TADownFile* download = Find(block.file_id);
-  if (download == nullptr || block.block >= download->blocks.Count()) return;
-  // Only a current source's datagrams count: a block from anyone else could
-  // plant bytes the sampled digest never looks at.
-  auto source = std::find_if(download->sources.begin(), download->sources.end(), [&](const TAFileSource& s) {
-    return s.account == block.account && s.host == host && s.port == port;
-  });
-  if (source == download->sources.end()) return;
-  const auto length = static_cast<std::int64_t>(block.data.size());
-  source->bytes_received += length;
-  source->bytes_this_second += length;
-  source->pacing_ms = block.pacing_ms;
-  if (source->outstanding > 0) --source->outstanding;
-  else Report("Error 6465 出错,包没有丢");
-  source->timeouts = 0;
-  download->stalled = false;
-  download->idle_seconds = 0;
+  std::string play_file;
+  bool play_continue = false;
+  {
+    std::lock_guard guard(lock_);
+    TADownFile* download = Find(block.file_id);
+    if (download == nullptr || block.block >= download->blocks.Count()) return;
+    // Only a current source's datagrams count: a block from anyone else could
+    // plant bytes the sampled digest never looks at.
+    auto source = std::find_if(
+        download->sources.begin(), download->sources.end(), [&](const TAFileSource& s) {
+          return s.account == block.account && s.host == host && s.port == port;
+        });
+    if (source == download->sources.end()) return;
+    const auto length = static_cast<std::int64_t>(block.data.size());
+    source->bytes_received += length;
+    source->bytes_this_second += length;
+    source->pacing_ms = block.pacing_ms;
+    if (source->outstanding > 0)
+      --source->outstanding;
+    else
+      Report("Error 6465 出错,包没有丢");
+    source->timeouts = 0;
+    download->stalled = false;
+    download->idle_seconds = 0;
 
-  // Every block but the last is 1024 bytes; the last exactly what is left.
-  if (block.data.size() != BlockLength(download->size, block.block)) return;
-  if (!download->blocks.MarkReceived(block.block)) return;
-  download->bytes_received += length;
-  download->bytes_this_second += length;
-  if (!download->writer_registered && writer_.register_file) {
-    download->writer_registered = writer_.register_file(download->temp_file, download->size);
+    // Every block but the last is 1024 bytes; the last exactly what is left.
+    if (block.data.size() != BlockLength(download->size, block.block)) return;
+    if (!download->blocks.MarkReceived(block.block)) return;
+    const std::int64_t received_before = download->bytes_received;
+    download->bytes_received += length;
+    download->bytes_this_second += length;
+    if (download->type == DownType::kListening) {
+      if (download->complete || !download->listening ||
+          !download->listening->WriteBlock(block.block * kBlockSize, block.data))
+        return;
+      if (!download->play_started && received_before > kPlayAfterBytes) {
+        download->play_started = true;
+        play_file = download->listening->Path().string();
+      } else if (download->continue_requested &&
+                 received_before - download->continue_mark > kPlayAfterBytes) {
+        download->continue_requested = false;
+        play_file = download->listening->Path().string();
+        play_continue = true;
+      }
+    } else {
+      if (!download->writer_registered && writer_.register_file)
+        download->writer_registered = writer_.register_file(download->temp_file, download->size);
+      if (writer_.queue_write)
+        writer_.queue_write(download->temp_file, block.data, block.block * kBlockSize);
+      return;
+    }
   }
-  if (writer_.queue_write) writer_.queue_write(download->temp_file, block.data, block.block * kBlockSize);
+  if (!play_file.empty() && hooks_.play_online)
+    hooks_.play_online(block.file_id, play_file, play_continue);
 }
 
 std::optional<TDownFileAdm::Progress> TDownFileAdm::GetProgress(const std::string& file_id) const {
@@ -464,12 +534,12 @@ std::vector<DownListEntry> TDownFileAdm::SavedList(std::size_t& count) const {
 
 bool TDownFileAdm::Restore(const DownListEntry& saved) {
   std::lock_guard guard(lock_);
-  if (saved.file_dir.empty() || saved.file_size <= 0 || Find(saved.file_id) != nullptr) return false;
+  if (saved.file_dir.empty() || saved.file_size <= 0 || Find(saved.file_id) != nullptr)
+    return false;
   const std::size_t before = downloads_.size();
-  TADownFile* download =
-      AddLocked(saved.file_id, saved.file_dir, saved.pcid, DownType::kNormal, false,
-                net::ParseNumber(saved.last_user_name, 0), saved.send_dir, static_cast<std::uint64_t>(saved.file_size),
-                true);
+  TADownFile* download = AddLocked(saved.file_id, saved.file_dir, saved.pcid, DownType::kNormal,
+                                   false, net::ParseNumber(saved.last_user_name, 0), saved.send_dir,
+                                   static_cast<std::uint64_t>(saved.file_size), true);
   if (download == nullptr || downloads_.size() == before) return false;
   std::error_code error;
   if (saved.received_bytes != 0 && !std::filesystem::exists(download->temp_file, error)) {

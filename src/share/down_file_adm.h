@@ -31,8 +31,9 @@
 
 #include "net/job_runner.h"
 #include "share/a_down_file.h"
-#include "share/peer_messages.h"
 #include "share/down_list_file.h"
+#include "share/listening_file_name.h"
+#include "share/peer_messages.h"
 #include "share/transfer_clock.h"
 
 namespace corvane::share {
@@ -59,7 +60,8 @@ class TDownFileAdm {
   struct Hooks {
     // OnGetFileIDInfo: the server's holder list for a FileID (entries joined by
     // 0x01, the first two not entries), empty when none or no answer. Blocks.
-    std::function<std::string(const std::string& file_id, const std::string& pcid)> get_file_id_info;
+    std::function<std::string(const std::string& file_id, const std::string& pcid)>
+        get_file_id_info;
     std::function<FriendInfo(std::int64_t account)> get_friend_info;  // OnGetFriendInfo
     // The traversal's OfferSource: true when a connection attempt started; it
     // calls AddSource when the peer turns out reachable.
@@ -69,7 +71,11 @@ class TDownFileAdm {
     std::function<void(int status, std::int32_t value)> down_statu;  // OnDownStatu
     // OnDownFinish(destination, size, type, delivered-by text).
     std::function<void(const std::string& destination, std::int64_t size, int type,
-                       const std::string& delivered)> down_finish;
+                       const std::string& delivered)>
+        down_finish;
+    // OnPlayOnline(FileID, listening file, continue): raised without the lock.
+    std::function<void(const std::string& file_id, const std::string& file_name, bool continu)>
+        play_online;
     std::function<void(const std::string& text)> history;     // a DownHistory.txt line
     std::function<void(const std::string& text)> diagnostic;  // free to discard
   };
@@ -77,15 +83,17 @@ class TDownFileAdm {
   struct Writer {
     std::function<bool(const std::filesystem::path& file, std::uint64_t size)> register_file;
     std::function<void(const std::filesystem::path& file, std::string_view bytes,
-                       std::uint64_t offset)> queue_write;
+                       std::uint64_t offset)>
+        queue_write;
     // Applies the file's queued writes, then closes it.
     std::function<void(const std::filesystem::path& file)> close;
   };
   struct Timing {
     int tick_ms = 50;
-    int cache_ms = 30000;          // server holder entries stay usable this long
-    int first_search_ms = 4000;    // periodic searches after a start
+    int cache_ms = 30000;        // server holder entries stay usable this long
+    int first_search_ms = 4000;  // periodic searches after a start
     int second_search_ms = 20000;
+    int listening_refill_ms = 300;  // a listening download refills at most this often
   };
   // What the tests and the front ends read of one download.
   struct Progress {
@@ -118,32 +126,44 @@ class TDownFileAdm {
   void SetSourceLimit(int limit);  // below 1 is taken as 1
   // The user's work folder: TempDown lives under it.
   void SetWorkFolder(const std::filesystem::path& folder);
+  // The program folder: the listening files and their padding file
+  // (Online.dll).
+  void SetProgramFolder(const std::filesystem::path& folder);
+  // Whether a finished listening download is verified and saved to its
+  // destination.
+  void SetDownloadWhileListening(bool on);
   int SourceLimit() const;
 
   // --- Operations ---
   // True when a download was added or one with this FileID already existed.
-  bool AddDownload(const std::string& file_id, const std::string& destination, const std::string& pcid,
-                   DownType type, bool active, std::int64_t last_source, const std::string& send_dir,
-                   std::uint64_t size);
+  bool AddDownload(const std::string& file_id, const std::string& destination,
+                   const std::string& pcid, DownType type, bool active, std::int64_t last_source,
+                   const std::string& send_dir, std::uint64_t size);
   void StartDownload(const std::string& file_id);
   void StopDownload(const std::string& file_id);
   void CancelDownload(const std::string& file_id);
   void StopAllDownloads();
   // Records a reachable peer as a source; false when the download is missing
   // or the transfer limits do not allow it.
-  bool AddSource(const std::string& file_id, std::int64_t account, bool same_lan, int nat_type, int port,
-                 const std::string& host);
+  bool AddSource(const std::string& file_id, std::int64_t account, bool same_lan, int nat_type,
+                 int port, const std::string& host);
   // What OfferSource checks first: not our own account, the download exists,
   // the account is not yet its source, and it may transfer.
   bool MayOffer(const std::string& file_id, std::int64_t account) const;
   // One pass of the stalled retry, in a job.
   void RetryStalledDownloads();
+  // Asks for OnPlayOnline with continue once another 100 KiB of the listening
+  // download arrived.
+  void RequestContinuePlay(const std::string& file_id);
 
   // --- Peer messages (transport workers); host:port is where it came from ---
   void HandleFileInfo(const std::string& file_id, std::int64_t account, const std::string& info,
                       const std::string& host, int port);
-  void HandleRefusal(const std::string& file_id, std::int64_t account, const std::string& host, int port);
+  void HandleRefusal(const std::string& file_id, std::int64_t account, const std::string& host,
+                     int port);
   void HandleBlock(const BlockDatagram& block, const std::string& host, int port);
+  // Bytes before which a listening download announces play (more than this).
+  static constexpr std::int64_t kPlayAfterBytes = 102399;
 
   // --- Status thread ---
   // The status text of type-0 downloads; close_second closes their counters.
@@ -176,13 +196,14 @@ class TDownFileAdm {
   bool Refill(TADownFile& download);
   // Sends code 35 "0" when `send`, books the source's bytes, removes it and
   // returns the position after it.
-  std::list<TAFileSource>::iterator Release(TADownFile& download, std::list<TAFileSource>::iterator source,
-                                            bool send);
+  std::list<TAFileSource>::iterator Release(TADownFile& download,
+                                            std::list<TAFileSource>::iterator source, bool send);
   void ReleaseAll(TADownFile& download);
   void TickSources(TADownFile& download, std::int64_t now);
-  TADownFile* AddLocked(const std::string& file_id, const std::string& destination, const std::string& pcid,
-                        DownType type, bool active, std::int64_t last_source, const std::string& send_dir,
-                        std::uint64_t size, bool restoring);
+  TADownFile* AddLocked(const std::string& file_id, const std::string& destination,
+                        const std::string& pcid, DownType type, bool active,
+                        std::int64_t last_source, const std::string& send_dir, std::uint64_t size,
+                        bool restoring);
   void Report(const std::string& text) const;
 
   // Source search (down_file_adm_search.cpp).
@@ -191,6 +212,7 @@ class TDownFileAdm {
   void RetryPass(bool single);
   // Completion (down_file_adm_completion.cpp): runs without the lock.
   void Complete(std::unique_ptr<TADownFile> download);
+  void CompleteListening(const TADownFile& download);
 
   const MsClock clock_;
   const Hooks hooks_;
@@ -203,6 +225,9 @@ class TDownFileAdm {
   int active_limit_ = 2;
   int source_limit_ = 1;
   std::filesystem::path work_folder_;
+  std::filesystem::path program_folder_;
+  bool download_while_listening_ = false;
+  ListeningFileName listening_names_;
 
   std::atomic<bool> retry_running_{false};
   net::JobRunner jobs_;  // searches and retry passes

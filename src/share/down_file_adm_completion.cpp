@@ -32,7 +32,42 @@ std::string DeliveredText(const TADownFile& download) {
 
 }  // namespace
 
+void TDownFileAdm::CompleteListening(const TADownFile& download) {
+  {
+    std::lock_guard guard(lock_);
+    if (!download_while_listening_) return;
+  }
+  const std::filesystem::path listened = download.listening->Path();
+  if (FileDigest(listened) != download.sum_id) {
+    if (hooks_.down_statu) hooks_.down_statu(1, 0);
+    return;
+  }
+  const auto size = static_cast<std::int64_t>(download.size);
+  if (!download.complete) {
+    if (hooks_.down_statu) hooks_.down_statu(0, 0);
+    if (hooks_.down_finish)
+      hooks_.down_finish(download.destination, size, 4, DeliveredText(download));
+    return;
+  }
+  std::error_code error;
+  const std::filesystem::path destination = download.destination;
+  if (destination.has_parent_path())
+    std::filesystem::create_directories(destination.parent_path(), error);
+  std::filesystem::copy_file(listened, destination,
+                             std::filesystem::copy_options::overwrite_existing, error);
+  if (hooks_.history) hooks_.history("成功,文件试听下载成功 - " + download.destination);
+  if (hooks_.down_statu) hooks_.down_statu(0, 0);
+  if (hooks_.down_finish)
+    hooks_.down_finish(download.destination, size, 1, DeliveredText(download));
+  jobs_.Start([this](std::stop_token) { RetryPass(true); });
+}
+
 void TDownFileAdm::Complete(std::unique_ptr<TADownFile> download) {
+  if (download->type == DownType::kListening) {
+    if (download->listening && download->listening->IsOpen() && !download->cancel)
+      CompleteListening(*download);
+    return;
+  }
   if (download->writer_registered && writer_.close) writer_.close(download->temp_file);
   std::error_code error;
   if (!std::filesystem::exists(download->temp_file, error)) return;
@@ -58,8 +93,9 @@ void TDownFileAdm::Complete(std::unique_ptr<TADownFile> download) {
   std::filesystem::remove(download->temp_file, error);
   {
     std::lock_guard guard(lock_);
-    TADownFile* again = AddLocked(download->file_id, download->destination, "", DownType::kNormal, true,
-                                  download->last_source, download->send_dir, download->size, false);
+    TADownFile* again =
+        AddLocked(download->file_id, download->destination, "", DownType::kNormal, true,
+                  download->last_source, download->send_dir, download->size, false);
     if (again == nullptr) return;
     again->sum_id = download->sum_id;
   }

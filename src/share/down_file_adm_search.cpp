@@ -20,7 +20,8 @@ std::mt19937& Random() {
 // Music files are found through the server's index; other files only at the
 // friend who offered them.
 bool SearchedAtServer(const std::string& destination) {
-  const std::string extension = app::AsciiLower(std::filesystem::path(destination).extension().string());
+  const std::string extension =
+      app::AsciiLower(std::filesystem::path(destination).extension().string());
   return extension == ".mp3" || extension == ".wma" || extension == ".ape" || extension == ".ogg" ||
          extension == ".rm";
 }
@@ -75,15 +76,18 @@ void TDownFileAdm::Search(const std::string& file_id) {
     own_account = own_account_;
     source_limit = source_limit_;
     at_server = SearchedAtServer(download->destination) && send_dir.empty();
-    cache_fresh = !download->cached_sources.empty() && clock_() - download->cache_ms < timing_.cache_ms;
+    cache_fresh =
+        !download->cached_sources.empty() && clock_() - download->cache_ms < timing_.cache_ms;
     if (at_server && cache_fresh) entries = download->cached_sources;
   }
 
   if (at_server) {
     if (!cache_fresh) {
-      const std::string answer = hooks_.get_file_id_info ? hooks_.get_file_id_info(file_id, pcid) : std::string();
+      const std::string answer =
+          hooks_.get_file_id_info ? hooks_.get_file_id_info(file_id, pcid) : std::string();
       entries = Split(answer, '\x01');
-      entries.erase(entries.begin(), entries.begin() + std::min<std::ptrdiff_t>(2, std::ssize(entries)));
+      entries.erase(entries.begin(),
+                    entries.begin() + std::min<std::ptrdiff_t>(2, std::ssize(entries)));
       entries.erase(std::remove(entries.begin(), entries.end(), std::string()), entries.end());
       if (entries.empty()) Report("Error 84342 FileID返回空");
       Shuffle(entries);
@@ -95,7 +99,12 @@ void TDownFileAdm::Search(const std::string& file_id) {
       if (parts.size() < 4 || parts[3].empty()) continue;
       const std::int64_t account = net::ParseNumber(parts[3], 0);
       if (account == 0 || account == own_account) continue;
-      SourceOffer offer{file_id, account, "", false, static_cast<int>(net::ParseNumber(parts[1], 0)), parts[0],
+      SourceOffer offer{file_id,
+                        account,
+                        "",
+                        false,
+                        static_cast<int>(net::ParseNumber(parts[1], 0)),
+                        parts[0],
                         static_cast<int>(net::ParseNumber(parts[2], -1))};
       if (!hooks_.offer_source || !hooks_.offer_source(offer)) continue;
       ++offers;
@@ -113,7 +122,8 @@ void TDownFileAdm::Search(const std::string& file_id) {
   } else if (hooks_.get_friend_info && last_source != 0) {
     const FriendInfo peer = hooks_.get_friend_info(last_source);
     if (!peer.ip.empty() && hooks_.offer_source)
-      hooks_.offer_source({file_id, last_source, send_dir, peer.same_lan, peer.port, peer.ip, peer.nat_type});
+      hooks_.offer_source(
+          {file_id, last_source, send_dir, peer.same_lan, peer.port, peer.ip, peer.nat_type});
   }
 
   std::lock_guard guard(lock_);
@@ -129,7 +139,8 @@ void TDownFileAdm::PeriodicSearch() {
       if (!download->active || static_cast<int>(download->sources.size()) >= source_limit_ ||
           download->search_count >= 2)
         continue;
-      const int wait = download->search_count == 0 ? timing_.first_search_ms : timing_.second_search_ms;
+      const int wait =
+          download->search_count == 0 ? timing_.first_search_ms : timing_.second_search_ms;
       if (now - download->last_search_ms < wait) continue;
       ++download->search_count;
       download->last_search_ms = now;

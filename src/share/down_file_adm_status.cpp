@@ -24,7 +24,8 @@ std::string TwoDigits(std::int64_t value) { return app::PadLeftZeros(std::to_str
 std::string RemainingTime(std::int64_t size, std::int64_t received, std::int64_t this_second) {
   if (this_second <= 0) return "00:00:00";
   const std::int64_t seconds = std::max<std::int64_t>(0, size - received) / this_second;
-  return TwoDigits(seconds / 3600) + ":" + TwoDigits(seconds / 60 % 60) + ":" + TwoDigits(seconds % 60);
+  return TwoDigits(seconds / 3600) + ":" + TwoDigits(seconds / 60 % 60) + ":" +
+         TwoDigits(seconds % 60);
 }
 
 // Last second's bytes x a random 90..109 div 100, so a steady rate still moves.
@@ -47,17 +48,20 @@ std::string TDownFileAdm::StatusText(bool close_second) {
     for (const TAFileSource& source : download.sources) {
       const std::int64_t speed = ShownSpeed(source.bytes_last_second);
       speed_sum += speed;
-      source_part += '\x07' + std::to_string(source.account) + '\x05' + app::FormatSize(source.bytes_received) +
-                     '\x05' + app::FormatSize(speed);
+      source_part += '\x07' + std::to_string(source.account) + '\x05' +
+                     app::FormatSize(source.bytes_received) + '\x05' + app::FormatSize(speed);
     }
     const auto size = static_cast<std::int64_t>(download.size);
     text += '\x06';
-    text += download.file_id + '\x05' + std::filesystem::path(download.destination).filename().string() + '\x05' +
-            std::to_string(download.sources.size()) + '\x05' + (download.stalled ? "1" : "0") + '\x05' +
-            (download.bytes_received == size ? std::string("100.00%") : Percentage(download.bytes_received, size)) +
-            '\x05' + RemainingTime(size, download.bytes_received, download.bytes_this_second) + '\x05' +
-            app::FormatSize(download.bytes_received) + "/" + app::FormatSize(size) + '\x05' +
-            app::FormatSize(speed_sum) + source_part;
+    text += download.file_id + '\x05' +
+            std::filesystem::path(download.destination).filename().string() + '\x05' +
+            std::to_string(download.sources.size()) + '\x05' + (download.stalled ? "1" : "0") +
+            '\x05' +
+            (download.bytes_received == size ? std::string("100.00%")
+                                             : Percentage(download.bytes_received, size)) +
+            '\x05' + RemainingTime(size, download.bytes_received, download.bytes_this_second) +
+            '\x05' + app::FormatSize(download.bytes_received) + "/" + app::FormatSize(size) +
+            '\x05' + app::FormatSize(speed_sum) + source_part;
     if (close_second) {
       download.bytes_last_second = download.bytes_this_second;
       download.bytes_this_second = 0;
@@ -74,8 +78,9 @@ std::string TDownFileAdm::StatusText(bool close_second) {
 
 std::size_t TDownFileAdm::NormalDownloadCount() const {
   std::lock_guard guard(lock_);
-  return static_cast<std::size_t>(std::count_if(downloads_.begin(), downloads_.end(),
-                                                [](const auto& d) { return d->type == DownType::kNormal; }));
+  return static_cast<std::size_t>(
+      std::count_if(downloads_.begin(), downloads_.end(),
+                    [](const auto& d) { return d->type == DownType::kNormal; }));
 }
 
 }  // namespace corvane::share

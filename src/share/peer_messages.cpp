@@ -16,7 +16,8 @@ constexpr std::size_t kWord = 4;
 
 // Plain decimal digits only ("+1", "-1", " 1" and "" are not block numbers).
 bool ParseUnsigned(std::string_view text, std::uint64_t& value) {
-  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+  if (text.empty() ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return false;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc() && end == text.data() + text.size();
@@ -71,7 +72,9 @@ std::string BuildGetBlocks(std::string_view file_id, const std::vector<std::uint
 
 std::string BuildRelease(std::string_view file_id, std::int64_t own_account, bool refusal) {
   net::RecordBuilder record(kCodeRelease);
-  record.Add(kTagFileId, file_id).AddNumber(kTagAccount, own_account).Add(kTagKind, refusal ? "1" : "0");
+  record.Add(kTagFileId, file_id)
+      .AddNumber(kTagAccount, own_account)
+      .Add(kTagKind, refusal ? "1" : "0");
   return record.Take();
 }
 
@@ -87,7 +90,8 @@ std::optional<PeerMessage> ParsePeerMessage(std::string_view record) {
   message.file_id = net::FindFieldText(fields, kTagFileId);
   message.account = net::FindFieldInt(fields, kTagAccount);
   message.has_holder_path = net::FindField(fields, kTagHolderPath, message.holder_path);
-  if (message.code == kCodeGetBlocks) message.blocks = ParseBlockList(net::FindFieldText(fields, kTagBlocks));
+  if (message.code == kCodeGetBlocks)
+    message.blocks = ParseBlockList(net::FindFieldText(fields, kTagBlocks));
   message.info = net::FindFieldText(fields, kTagFileInfo);
   message.kind = net::FindFieldText(fields, kTagKind);
   return message;
@@ -120,8 +124,8 @@ std::string BuildBlockDatagram(std::string_view file_id, std::uint64_t block,
   const std::string block_text = std::to_string(block);
   const std::string account_text = std::to_string(own_account);
   const std::string pacing_text = std::to_string(pacing_ms);
-  const std::size_t header = 4 * 2 * kWord + file_id.size() + block_text.size() +
-                             account_text.size() + pacing_text.size();
+  const std::size_t header =
+      4 * 2 * kWord + file_id.size() + block_text.size() + account_text.size() + pacing_text.size();
   std::string out;
   out.reserve(1 + kWord + header + data.size());
   out += kBlockDatagramKind;

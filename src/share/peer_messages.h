@@ -43,13 +43,13 @@ inline constexpr std::size_t kMaxBlocksPerRequest = 500;
 // numbers read 0; the block list keeps only the items that are numbers.
 struct PeerMessage {
   std::int32_t code = 0;
-  std::string file_id;                 // 142
-  std::int64_t account = 0;            // 51, the sender's own number
-  bool has_holder_path = false;        // 192 present (36, 28)
-  std::string holder_path;             // 192
-  std::vector<std::uint64_t> blocks;   // 141 (28), at most kMaxBlocksPerRequest
-  std::string info;                    // 167 (37)
-  std::string kind;                    // 79 (35): "0" release, "1" refusal
+  std::string file_id;                // 142
+  std::int64_t account = 0;           // 51, the sender's own number
+  bool has_holder_path = false;       // 192 present (36, 28)
+  std::string holder_path;            // 192
+  std::vector<std::uint64_t> blocks;  // 141 (28), at most kMaxBlocksPerRequest
+  std::string info;                   // 167 (37)
+  std::string kind;                   // 79 (35): "0" release, "1" refusal
 };
 
 std::string BuildGetFileInfo(std::string_view file_id, std::int64_t own_account,

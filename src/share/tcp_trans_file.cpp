@@ -17,32 +17,36 @@ TTCPTransFile::TTCPTransFile(Events events, Seams seams, Timing timing, MsClock 
       uploads_(clock, {.get_file_dir = events_.on_get_file_dir,
                        .down_statu = events_.on_down_statu,
                        .diagnostic = seams_.diagnostic}),
-      downloads_(clock,
-                 {.get_file_id_info = events_.on_get_file_id_info,
-                  .get_friend_info = events_.on_get_friend_info,
-                  .offer_source = [this](const SourceOffer& offer) {
-                    return OfferSource(offer.file_id, offer.account, offer.send_dir, offer.same_lan, offer.port,
-                                       offer.ip, offer.nat_type);
-                  },
-                  .send_dialog = [this](const std::string& host, int port,
-                                        const std::string& record) { SendDialog(host, port, record); },
-                  .down_statu = events_.on_down_statu,
-                  .down_finish = events_.on_down_finish,
-                  .history = [this](const std::string& text) {
-                    std::filesystem::path folder;
-                    {
-                      std::lock_guard guard(settings_lock_);
-                      folder = program_folder_;
-                    }
-                    AppendDownHistory(folder / kDownHistoryFileName, text);
-                  },
-                  .diagnostic = seams_.diagnostic},
-                 {.register_file = [this](const std::filesystem::path& file,
-                                          std::uint64_t size) { return writer_.Register(file, size); },
-                  .queue_write = [this](const std::filesystem::path& file, std::string_view bytes,
-                                        std::uint64_t offset) { writer_.QueueWrite(file, bytes, offset); },
-                  .close = [this](const std::filesystem::path& file) { writer_.Close(file); }},
-                 timing.download) {}
+      downloads_(
+          clock,
+          {.get_file_id_info = events_.on_get_file_id_info,
+           .get_friend_info = events_.on_get_friend_info,
+           .offer_source =
+               [this](const SourceOffer& offer) {
+                 return OfferSource(offer.file_id, offer.account, offer.send_dir, offer.same_lan,
+                                    offer.port, offer.ip, offer.nat_type);
+               },
+           .send_dialog = [this](const std::string& host, int port,
+                                 const std::string& record) { SendDialog(host, port, record); },
+           .down_statu = events_.on_down_statu,
+           .down_finish = events_.on_down_finish,
+           .play_online = events_.on_play_online,
+           .history =
+               [this](const std::string& text) {
+                 std::filesystem::path folder;
+                 {
+                   std::lock_guard guard(settings_lock_);
+                   folder = program_folder_;
+                 }
+                 AppendDownHistory(folder / kDownHistoryFileName, text);
+               },
+           .diagnostic = seams_.diagnostic},
+          {.register_file = [this](const std::filesystem::path& file,
+                                   std::uint64_t size) { return writer_.Register(file, size); },
+           .queue_write = [this](const std::filesystem::path& file, std::string_view bytes,
+                                 std::uint64_t offset) { writer_.QueueWrite(file, bytes, offset); },
+           .close = [this](const std::filesystem::path& file) { writer_.Close(file); }},
+          timing.download) {}
 
 TTCPTransFile::~TTCPTransFile() { Shutdown(); }
 
@@ -135,13 +139,17 @@ void TTCPTransFile::SetWorkFolder(const std::filesystem::path& folder) {
 }
 
 void TTCPTransFile::SetProgramFolder(const std::filesystem::path& folder) {
-  std::lock_guard guard(settings_lock_);
-  program_folder_ = folder;
+  {
+    std::lock_guard guard(settings_lock_);
+    program_folder_ = folder;
+  }
+  downloads_.SetProgramFolder(folder);
 }
 
-void TTCPTransFile::SetDownloadWhileListening(bool on) {
-  std::lock_guard guard(settings_lock_);
-  download_while_listening_ = on;
+void TTCPTransFile::SetDownloadWhileListening(bool on) { downloads_.SetDownloadWhileListening(on); }
+
+void TTCPTransFile::RequestContinuePlay(const std::string& file_id) {
+  downloads_.RequestContinuePlay(file_id);
 }
 
 void TTCPTransFile::SetActiveLimit(int limit) { downloads_.SetActiveLimit(limit); }
@@ -156,19 +164,22 @@ int TTCPTransFile::SourceLimitFromPoints(std::int64_t points) {
 }
 
 bool TTCPTransFile::AddDownload(const std::string& file_id, const std::string& destination,
-                                const std::string& pcid, DownType type, bool active, std::int64_t last_source,
-                                const std::string& send_dir, std::uint64_t size) {
-  return downloads_.AddDownload(file_id, destination, pcid, type, active, last_source, send_dir, size);
+                                const std::string& pcid, DownType type, bool active,
+                                std::int64_t last_source, const std::string& send_dir,
+                                std::uint64_t size) {
+  return downloads_.AddDownload(file_id, destination, pcid, type, active, last_source, send_dir,
+                                size);
 }
 
-bool TTCPTransFile::OfferSource(const std::string& file_id, std::int64_t account, const std::string& send_dir,
-                                bool same_lan, int port, const std::string& ip, int nat_type) {
+bool TTCPTransFile::OfferSource(const std::string& file_id, std::int64_t account,
+                                const std::string& send_dir, bool same_lan, int port,
+                                const std::string& ip, int nat_type) {
   if (!seams_.offer_source) return false;
   return seams_.offer_source({file_id, account, send_dir, same_lan, port, ip, nat_type});
 }
 
-bool TTCPTransFile::AddSource(const std::string& file_id, std::int64_t account, bool same_lan, int nat_type,
-                              int port, const std::string& host) {
+bool TTCPTransFile::AddSource(const std::string& file_id, std::int64_t account, bool same_lan,
+                              int nat_type, int port, const std::string& host) {
   return downloads_.AddSource(file_id, account, same_lan, nat_type, port, host);
 }
 
@@ -177,7 +188,9 @@ bool TTCPTransFile::MayOffer(const std::string& file_id, std::int64_t account) c
 }
 
 void TTCPTransFile::StartDownload(const std::string& file_id) { downloads_.StartDownload(file_id); }
-void TTCPTransFile::CancelDownload(const std::string& file_id) { downloads_.CancelDownload(file_id); }
+void TTCPTransFile::CancelDownload(const std::string& file_id) {
+  downloads_.CancelDownload(file_id);
+}
 void TTCPTransFile::StopDownload(const std::string& file_id) { downloads_.StopDownload(file_id); }
 void TTCPTransFile::StopAllDownloads() { downloads_.StopAllDownloads(); }
 void TTCPTransFile::RetryStalledDownloads() { downloads_.RetryStalledDownloads(); }
@@ -207,8 +220,8 @@ bool TTCPTransFile::SaveDownloadList() {
   return SaveDownList(folder / kDownListFileName, count, saved);
 }
 
-void TTCPTransFile::GetStatus(std::string& upload_text, std::string& download_text, std::size_t& downloads,
-                              std::size_t& uploads) const {
+void TTCPTransFile::GetStatus(std::string& upload_text, std::string& download_text,
+                              std::size_t& downloads, std::size_t& uploads) const {
   {
     std::lock_guard guard(status_lock_);
     upload_text = upload_status_;
@@ -218,18 +231,22 @@ void TTCPTransFile::GetStatus(std::string& upload_text, std::string& download_te
   uploads = uploads_.UploadCount();
 }
 
-std::optional<TDownFileAdm::Progress> TTCPTransFile::GetDownloadProgress(const std::string& file_id) const {
+std::optional<TDownFileAdm::Progress> TTCPTransFile::GetDownloadProgress(
+    const std::string& file_id) const {
   return downloads_.GetProgress(file_id);
 }
 
-std::vector<std::filesystem::path> TTCPTransFile::TempFileNames() const { return downloads_.TempFileNames(); }
+std::vector<std::filesystem::path> TTCPTransFile::TempFileNames() const {
+  return downloads_.TempFileNames();
+}
 
 std::string TTCPTransFile::GetFileDigest(const std::string& path) const {
   std::string digest = uploads_.DigestForPath(path);
   return digest.empty() ? FileDigest(path) : digest;
 }
 
-bool TTCPTransFile::PathAllowed(std::int64_t account, const std::string& path, const std::string& host) const {
+bool TTCPTransFile::PathAllowed(std::int64_t account, const std::string& path,
+                                const std::string& host) const {
   if (!offered_.IsOffered(account, path)) return false;
   return !seams_.is_known_peer || seams_.is_known_peer(account, host);
 }
@@ -242,8 +259,8 @@ void TTCPTransFile::Report(const std::string& text) const {
   if (seams_.diagnostic) seams_.diagnostic(text);
 }
 
-TTCPTransFile::DialogOutcome TTCPTransFile::HandlePeerDialog(const std::string& message, const std::string& host,
-                                                             int port) {
+TTCPTransFile::DialogOutcome TTCPTransFile::HandlePeerDialog(const std::string& message,
+                                                             const std::string& host, int port) {
   const std::optional<PeerMessage> read = ParsePeerMessage(message);
   if (!read) return {};
   const std::int64_t own = OwnAccount();
@@ -277,10 +294,12 @@ TTCPTransFile::DialogOutcome TTCPTransFile::HandlePeerDialog(const std::string& 
 void TTCPTransFile::ServeBlocks(const PeerMessage& message, const std::string& host, int port) {
   const std::int64_t own = OwnAccount();
   const int bandwidth = Bandwidth();
-  const bool path_refused = message.has_holder_path && !PathAllowed(message.account, message.holder_path, host);
+  const bool path_refused =
+      message.has_holder_path && !PathAllowed(message.account, message.holder_path, host);
   for (const std::uint64_t block : message.blocks) {
     TUpFileAdm::Served served;
-    if (!path_refused) served = uploads_.ServeBlock(message.account, message.file_id, message.holder_path, block);
+    if (!path_refused)
+      served = uploads_.ServeBlock(message.account, message.file_id, message.holder_path, block);
     if (!served.bytes) {
       const bool full = served.uploads >= uploads_.ChannelLimit();
       Report(std::string(full ? "Error 33267 出错,下载源超限:" : "Error 8218 出错,没取到数据:") +
@@ -289,14 +308,17 @@ void TTCPTransFile::ServeBlocks(const PeerMessage& message, const std::string& h
       return;
     }
     if (events_.on_udp_send_data)
-      events_.on_udp_send_data(host, port,
-                               BuildBlockDatagram(message.file_id, block, own,
-                                                  HolderPacingMs(bandwidth, served.uploads), *served.bytes));
+      events_.on_udp_send_data(
+          host, port,
+          BuildBlockDatagram(message.file_id, block, own, HolderPacingMs(bandwidth, served.uploads),
+                             *served.bytes));
   }
-  if (message.blocks.empty() && path_refused) SendDialog(host, port, BuildRelease(message.file_id, own, true));
+  if (message.blocks.empty() && path_refused)
+    SendDialog(host, port, BuildRelease(message.file_id, own, true));
 }
 
-void TTCPTransFile::HandleBlockDatagram(const std::string& datagram, const std::string& host, int port) {
+void TTCPTransFile::HandleBlockDatagram(const std::string& datagram, const std::string& host,
+                                        int port) {
   const std::optional<BlockDatagram> block = ParseBlockDatagram(datagram);
   if (block) downloads_.HandleBlock(*block, host, port);
 }

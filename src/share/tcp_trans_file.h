@@ -45,18 +45,25 @@ class TTCPTransFile {
   // The nine published events.
   struct Events {
     std::function<std::string(const std::string& file_id)> on_get_file_dir;
-    std::function<void(const std::string& file_id, const std::string& send_dir, std::int64_t account)>
+    std::function<void(const std::string& file_id, const std::string& send_dir,
+                       std::int64_t account)>
         on_tell_con_me;
-    std::function<std::string(const std::string& file_id, const std::string& pcid)> on_get_file_id_info;
+    std::function<std::string(const std::string& file_id, const std::string& pcid)>
+        on_get_file_id_info;
     std::function<void(int status, std::int32_t value)> on_down_statu;
-    std::function<void(const std::string& file_dir, std::int64_t size, int type, const std::string& delivered)>
+    std::function<void(const std::string& file_dir, std::int64_t size, int type,
+                       const std::string& delivered)>
         on_down_finish;
     std::function<FriendInfo(std::int64_t account)> on_get_friend_info;
-    // Request(host, port, time-out, unenciphered, serial, wait, payload); the reply.
-    std::function<std::string(const std::string& host, int port, const std::string& payload, bool wait,
-                              const std::string& alsh, int timeout_ms)> on_udp_request_dlg;
-    std::function<void(const std::string& host, int port, const std::string& data)> on_udp_send_data;
-    std::function<void(const std::string& file_id, const std::string& file_name, bool continu)> on_play_online;
+    // Request(host, port, time-out, unenciphered, serial, wait, payload); the
+    // reply.
+    std::function<std::string(const std::string& host, int port, const std::string& payload,
+                              bool wait, const std::string& alsh, int timeout_ms)>
+        on_udp_request_dlg;
+    std::function<void(const std::string& host, int port, const std::string& data)>
+        on_udp_send_data;
+    std::function<void(const std::string& file_id, const std::string& file_name, bool continu)>
+        on_play_online;
   };
 
   // Parts connected from the rest of the share subsystem.
@@ -115,13 +122,13 @@ class TTCPTransFile {
   static int SourceLimitFromPoints(std::int64_t points);
 
   // --- Operations ---
-  bool AddDownload(const std::string& file_id, const std::string& destination, const std::string& pcid,
-                   DownType type, bool active, std::int64_t last_source, const std::string& send_dir,
-                   std::uint64_t size);
-  bool OfferSource(const std::string& file_id, std::int64_t account, const std::string& send_dir, bool same_lan,
-                   int port, const std::string& ip, int nat_type);
-  bool AddSource(const std::string& file_id, std::int64_t account, bool same_lan, int nat_type, int port,
-                 const std::string& host);
+  bool AddDownload(const std::string& file_id, const std::string& destination,
+                   const std::string& pcid, DownType type, bool active, std::int64_t last_source,
+                   const std::string& send_dir, std::uint64_t size);
+  bool OfferSource(const std::string& file_id, std::int64_t account, const std::string& send_dir,
+                   bool same_lan, int port, const std::string& ip, int nat_type);
+  bool AddSource(const std::string& file_id, std::int64_t account, bool same_lan, int nat_type,
+                 int port, const std::string& host);
   bool MayOffer(const std::string& file_id, std::int64_t account) const;
   void StartDownload(const std::string& file_id);
   void CancelDownload(const std::string& file_id);
@@ -136,6 +143,7 @@ class TTCPTransFile {
                  std::size_t& uploads) const;
   std::optional<TDownFileAdm::Progress> GetDownloadProgress(const std::string& file_id) const;
   std::vector<std::filesystem::path> TempFileNames() const;
+  void RequestContinuePlay(const std::string& file_id);
   std::string GetFileDigest(const std::string& path) const;
 
   // --- Peer traffic (transport workers) ---
@@ -145,7 +153,8 @@ class TTCPTransFile {
   OfferedPaths& Offered() { return offered_; }
   TUpFileAdm& Uploads() { return uploads_; }
   TDownFileAdm& Downloads() { return downloads_; }
-  // One rebuild of both status texts; every fifth closes the second. Public for tests.
+  // One rebuild of both status texts; every fifth closes the second. Public for
+  // tests.
   void StatusPass();
 
  private:
@@ -162,7 +171,6 @@ class TTCPTransFile {
   std::int64_t own_account_ = 0;
   int own_nat_type_ = 0;
   int bandwidth_ = kDefaultBandwidth;
-  bool download_while_listening_ = false;
   std::filesystem::path work_folder_;
   std::filesystem::path program_folder_;
 

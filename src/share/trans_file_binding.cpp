@@ -4,20 +4,24 @@ namespace corvane::share {
 
 void UseTransport(TTCPTransFile::Events& events, net::TClientCommandDM& dm) {
   net::TXTcpUDP& transport = dm.Transport();
-  events.on_udp_request_dlg = [&transport](const std::string& host, int port, const std::string& payload, bool wait,
+  events.on_udp_request_dlg = [&transport](const std::string& host, int port,
+                                           const std::string& payload, bool wait,
                                            const std::string& alsh, int timeout_ms) {
     return transport.Request(host, port, timeout_ms, false, alsh, wait, payload);
   };
-  events.on_udp_send_data = [&transport](const std::string& host, int port, const std::string& data) {
+  events.on_udp_send_data = [&transport](const std::string& host, int port,
+                                         const std::string& data) {
     transport.SendRaw(host, port, data);
   };
 }
 
 void BindTransferHooks(net::TClientCommandDM& dm, TTCPTransFile& transfer) {
   dm.Transport().SetQueueCapacity(kTransferQueueCapacity);
-  dm.SetTransferMessageHook([&transfer](const net::Bytes&, const net::Bytes& msg, net::Bytes& return_text,
-                                        bool& auto_reply, const net::TMySocketHandle& sender) {
-    const TTCPTransFile::DialogOutcome outcome = transfer.HandlePeerDialog(msg, sender.peer_ip, sender.peer_port);
+  dm.SetTransferMessageHook([&transfer](const net::Bytes&, const net::Bytes& msg,
+                                        net::Bytes& return_text, bool& auto_reply,
+                                        const net::TMySocketHandle& sender) {
+    const TTCPTransFile::DialogOutcome outcome =
+        transfer.HandlePeerDialog(msg, sender.peer_ip, sender.peer_port);
     auto_reply = outcome.handled;
     if (outcome.handled) return_text = net::IntToBytes4(outcome.reply_code);
   });

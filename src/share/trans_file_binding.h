@@ -17,7 +17,8 @@ inline constexpr std::size_t kTransferQueueCapacity = 8192;
 // The events a component needs to send through `dm`: OnUdpRequestDlg and
 // OnUdpSendData on its transport. Other events stay as they are.
 void UseTransport(TTCPTransFile::Events& events, net::TClientCommandDM& dm);
-// Routes the module's transfer hooks into `transfer` and widens the receive queue.
+// Routes the module's transfer hooks into `transfer` and widens the receive
+// queue.
 void BindTransferHooks(net::TClientCommandDM& dm, TTCPTransFile& transfer);
 void UnbindTransferHooks(net::TClientCommandDM& dm);
 

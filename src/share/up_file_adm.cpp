@@ -111,8 +111,8 @@ TUpFileAdm::Served TUpFileAdm::ServeBlock(std::int64_t account, const std::strin
   }
   const std::uint32_t length = BlockLength(entry->size, block);
   std::string bytes(length, '\0');
-  const ssize_t read = ::pread(entry->fd, bytes.data(), length,
-                               static_cast<off_t>(block * kBlockSize));
+  const ssize_t read =
+      ::pread(entry->fd, bytes.data(), length, static_cast<off_t>(block * kBlockSize));
   if (read != static_cast<ssize_t>(length)) {
     Report("Error 0037:short read of " + entry->path);
     return served;
@@ -130,7 +130,8 @@ std::string TUpFileAdm::FileInfoAnswer(const std::string& file_id, const std::st
   if (!FileExists(path)) return kAnswerFileNoExists;
   const std::string key = app::AsciiLower(path);
   for (const TAUPFile& entry : entries_)
-    if (app::AsciiLower(entry.path) == key) return entry.digest.empty() ? std::string(kAnswerFileNoExists) : entry.digest;
+    if (app::AsciiLower(entry.path) == key)
+      return entry.digest.empty() ? std::string(kAnswerFileNoExists) : entry.digest;
   const std::string digest = FileDigest(path);
   return digest.empty() ? std::string(kAnswerFileNoExists) : digest;
 }
@@ -211,7 +212,8 @@ void TUpFileAdm::StartIdleCheck(int period_ms, int idle_limit_ms) {
   }
   idle_thread_ = std::thread([this, period_ms] {
     std::unique_lock sleep(idle_lock_);
-    while (!idle_wake_.wait_for(sleep, std::chrono::milliseconds(period_ms), [this] { return idle_stop_; })) {
+    while (!idle_wake_.wait_for(sleep, std::chrono::milliseconds(period_ms),
+                                [this] { return idle_stop_; })) {
       sleep.unlock();
       RemoveIdle();
       sleep.lock();

@@ -72,8 +72,8 @@ class TUpFileAdm {
   // Block `block` of the file under `file_id` for `account`. holder_path: the
   // path the requester named (already allowed by the caller), else empty and
   // the share index gives it.
-  Served ServeBlock(std::int64_t account, const std::string& file_id, const std::string& holder_path,
-                    std::uint64_t block);
+  Served ServeBlock(std::int64_t account, const std::string& file_id,
+                    const std::string& holder_path, std::uint64_t block);
   // The answer to a file information request (code 36): "MaxSend" when the
   // entries have reached the channel limit, "FileNoExists" when the path is
   // empty, missing or has no digest, else the digest (an entry's for the same
@@ -94,7 +94,8 @@ class TUpFileAdm {
   // One idle pass: removes entries without a request for more than
   // idle_limit_ms. Called by the idle thread; public for tests.
   void RemoveIdle();
-  // Starts the idle thread with a period (kIdleCheckMs) and limit (kIdleLimitMs).
+  // Starts the idle thread with a period (kIdleCheckMs) and limit
+  // (kIdleLimitMs).
   void StartIdleCheck(int period_ms = kIdleCheckMs, int idle_limit_ms = kIdleLimitMs);
   void StopIdleCheck();
 

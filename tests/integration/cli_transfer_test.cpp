@@ -1,9 +1,8 @@
 // corvane-cli serve --dir and get as processes on loopback: a download killed
 // with SIGKILL half-way resumes from its list on the next run and ends
 // byte-identical.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -47,7 +46,8 @@ class CliChild {
   }
   std::string Output() const { return ReadFileBytes(log_); }
   // Waits for the output to match; false after `limit`.
-  bool WaitFor(const std::regex& pattern, std::chrono::milliseconds limit, std::smatch* match = nullptr) {
+  bool WaitFor(const std::regex& pattern, std::chrono::milliseconds limit,
+               std::smatch* match = nullptr) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
       const std::string text = Output();
@@ -61,7 +61,8 @@ class CliChild {
     return false;
   }
   void Kill(int signal_number) { kill(pid_, signal_number); }
-  // The exit code, or -1 when it did not end within `limit` or died by a signal.
+  // The exit code, or -1 when it did not end within `limit` or died by a
+  // signal.
   int Wait(std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
@@ -91,12 +92,13 @@ TEST(CliTransfer, AKilledDownloadResumesAndEndsByteIdentical) {
                    (dir / "shared").string(), "--bandwidth", "100000"},
                   dir / "serve.log");
   std::smatch port;
-  ASSERT_TRUE(server.WaitFor(std::regex("serving on UDP port ([0-9]+)"), 10s, &port)) << server.Output();
+  ASSERT_TRUE(server.WaitFor(std::regex("serving on UDP port ([0-9]+)"), 10s, &port))
+      << server.Output();
   const std::string source = "77@127.0.0.1:" + port[1].str();
   const std::string destination = (dir / "got" / "Long Song.bin").string();
-  const std::vector<std::string> get = {"--home", (dir / "h2").string(), "get", "Long Song.bin",
-                                        std::to_string(content.size()), "--dest", destination,
-                                        "--source", source};
+  const std::vector<std::string> get = {
+      "--home", (dir / "h2").string(), "get",      "Long Song.bin", std::to_string(content.size()),
+      "--dest", destination,           "--source", source};
   {
     CliChild first(get, dir / "get1.log");
     ASSERT_TRUE(first.WaitFor(std::regex("([2-9][0-9])\\.[0-9][0-9]%"), 60s)) << first.Output();
@@ -121,8 +123,9 @@ TEST(CliTransfer, AKilledDownloadResumesAndEndsByteIdentical) {
   CliChild bad_size({"--home", (dir / "h3").string(), "get", "x.bin", "12x", "--source", source},
                     dir / "bad.log");
   EXPECT_EQ(bad_size.Wait(10s), 2);
-  CliChild bad_source({"--home", (dir / "h3").string(), "get", "x.bin", "12", "--source", "77@nowhere"},
-                      dir / "bad2.log");
+  CliChild bad_source(
+      {"--home", (dir / "h3").string(), "get", "x.bin", "12", "--source", "77@nowhere"},
+      dir / "bad2.log");
   EXPECT_EQ(bad_source.Wait(10s), 2);
   server.Kill(SIGTERM);
   EXPECT_EQ(server.Wait(10s), 0);

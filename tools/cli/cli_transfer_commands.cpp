@@ -50,7 +50,8 @@ std::optional<SourceArg> ParseSource(const std::string& text) {
   rest = rest.substr(colon + 1);
   const auto nat = rest.find(':');
   source.port = static_cast<int>(net::ParseNumber(rest.substr(0, nat), -1));
-  if (nat != std::string::npos) source.nat_type = static_cast<int>(net::ParseNumber(rest.substr(nat + 1), -1));
+  if (nat != std::string::npos)
+    source.nat_type = static_cast<int>(net::ParseNumber(rest.substr(nat + 1), -1));
   if (source.port <= 0 || source.port > 65535 || source.nat_type < 0) return std::nullopt;
   return source;
 }
@@ -66,7 +67,8 @@ sigset_t BlockStopSignals() {
 
 // True when a stop signal arrived within `wait`.
 bool StopSignalled(const sigset_t& stop_signals, std::chrono::milliseconds wait) {
-  const timespec timeout{static_cast<time_t>(wait.count() / 1000), static_cast<long>(wait.count() % 1000) * 1000000};
+  const timespec timeout{static_cast<time_t>(wait.count() / 1000),
+                         static_cast<long>(wait.count() % 1000) * 1000000};
   return sigtimedwait(&stop_signals, nullptr, &timeout) > 0;
 }
 
@@ -136,13 +138,17 @@ int RunGet(const CliArgs& args) {
   events.on_get_friend_info = [&known](std::int64_t account) {
     const auto found = known.find(account);
     if (found == known.end()) return share::TTCPTransFile::FriendInfo{};
-    return share::TTCPTransFile::FriendInfo{found->second.host, found->second.port, found->second.nat_type, false};
+    return share::TTCPTransFile::FriendInfo{found->second.host, found->second.port,
+                                            found->second.nat_type, false};
   };
   if (client) {
     events.on_get_file_id_info = [&client, own_account](const std::string& id, const std::string&) {
       const net::HexTextCipher cipher(net::CommandKey());
       net::RecordBuilder record(12);
-      record.Add(51, cipher.Encipher(std::to_string(own_account))).Add(70, "2").Add(72, id).Add(59, "2");
+      record.Add(51, cipher.Encipher(std::to_string(own_account)))
+          .Add(70, "2")
+          .Add(72, id)
+          .Add(59, "2");
       const net::Bytes reply = client->Dm().ServerRequest(record.View(), true);
       if (!net::IsReplyOk(reply)) return std::string();
       net::FieldList fields;
@@ -152,13 +158,15 @@ int RunGet(const CliArgs& args) {
   }
   share::TTCPTransFile* transfer_ptr = nullptr;
   share::TTCPTransFile::Seams seams;
-  // Every proposed peer is tried as it is: the command line names reachable ones.
+  // Every proposed peer is tried as it is: the command line names reachable
+  // ones.
   seams.offer_source = [&transfer_ptr](const share::TTCPTransFile::SourceOffer& offer) {
     if (!transfer_ptr->MayOffer(offer.file_id, offer.account)) return false;
-    return transfer_ptr->AddSource(offer.file_id, offer.account, offer.same_lan, offer.nat_type, offer.port,
-                                   offer.ip);
+    return transfer_ptr->AddSource(offer.file_id, offer.account, offer.same_lan, offer.nat_type,
+                                   offer.port, offer.ip);
   };
-  share::TTCPTransFile transfer(std::move(events), std::move(seams), share::TTCPTransFile::Timing{}, {});
+  share::TTCPTransFile transfer(std::move(events), std::move(seams), share::TTCPTransFile::Timing{},
+                                {});
   transfer_ptr = &transfer;
   const std::filesystem::path work = platform::ProgramFolder() / "work";
   std::filesystem::create_directories(work);
@@ -174,8 +182,8 @@ int RunGet(const CliArgs& args) {
   transfer.LoadDownloadList();
   const std::int64_t first_source = sources.empty() ? 0 : sources.front().account;
   if (!transfer.GetDownloadProgress(file_id) &&
-      !transfer.AddDownload(file_id, destination, "", share::DownType::kNormal, true, first_source, "",
-                            static_cast<std::uint64_t>(size))) {
+      !transfer.AddDownload(file_id, destination, "", share::DownType::kNormal, true, first_source,
+                            "", static_cast<std::uint64_t>(size))) {
     share::UnbindTransferHooks(*dm);
     return Fail(kExitUsage, "another download already goes to " + destination);
   }
@@ -195,7 +203,8 @@ int RunGet(const CliArgs& args) {
       std::lock_guard guard(outcome.lock);
       if (outcome.finished) break;
       if (outcome.corrupt >= kCorruptAttempts) {
-        code = Fail(kExitRefused, "the file arrived corrupt " + std::to_string(kCorruptAttempts) + " times");
+        code = Fail(kExitRefused,
+                    "the file arrived corrupt " + std::to_string(kCorruptAttempts) + " times");
         break;
       }
     }
@@ -204,8 +213,8 @@ int RunGet(const CliArgs& args) {
     transfer.SaveDownloadList();
     std::cout << "\r" << app::FormatPercent(size, progress->bytes_received) << " "
               << app::FormatSize(progress->bytes_received) << "/" << app::FormatSize(size) << " "
-              << app::FormatSize(progress->bytes_last_second) << "/s " << progress->sources << " sources   "
-              << std::flush;
+              << app::FormatSize(progress->bytes_last_second) << "/s " << progress->sources
+              << " sources   " << std::flush;
     if (progress->bytes_received != last_received) {
       last_received = progress->bytes_received;
       last_change = std::chrono::steady_clock::now();
@@ -234,14 +243,16 @@ int RunServeFolder(const CliArgs& args) {
   const std::int64_t port = net::ParseNumber(Option(args, "port", "0"), -1);
   const std::int64_t bandwidth = net::ParseNumber(Option(args, "bandwidth", "40"), -1);
   const std::int64_t channels = net::ParseNumber(Option(args, "channels", "2"), -1);
-  if (port < 0 || port > 65535 || bandwidth < 1 || channels < 1) return Fail(kExitUsage, "bad number");
+  if (port < 0 || port > 65535 || bandwidth < 1 || channels < 1)
+    return Fail(kExitUsage, "bad number");
   const sigset_t stop_signals = BlockStopSignals();
 
   // FileID -> path of every regular file under the folder.
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
     if (!entry.is_regular_file(error)) continue;
-    files[share::MakeFileID(entry.path().filename().string(), entry.file_size(error))] = entry.path().string();
+    files[share::MakeFileID(entry.path().filename().string(), entry.file_size(error))] =
+        entry.path().string();
   }
 
   net::ClientCommandConfig config;

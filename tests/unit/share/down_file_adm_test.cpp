@@ -29,31 +29,38 @@ struct Sent {
 class DownFileAdmTest : public ::testing::Test {
  protected:
   DownFileAdmTest()
-      : list_([this] { return now_.load(); },
-              {.get_file_id_info = {},
-               .get_friend_info = {},
-               .offer_source = {},
-               .send_dialog =
-                   [this](const std::string& host, int port, const std::string& record) {
-                     std::lock_guard guard(lock_);
-                     sent_.push_back({host, port, *ParsePeerMessage(record)});
-                   },
-               .down_statu = {},
-               .down_finish = {},
-               .history = {},
-               .diagnostic =
-                   [this](const std::string& text) {
-                     std::lock_guard guard(lock_);
-                     diagnostics_.push_back(text);
-                   }},
-              {.register_file = [this](const std::filesystem::path&, std::uint64_t) { return true; },
-               .queue_write =
-                   [this](const std::filesystem::path&, std::string_view bytes, std::uint64_t offset) {
-                     std::lock_guard guard(lock_);
-                     writes_[offset] = std::string(bytes);
-                   },
-               .close = {}},
-              TDownFileAdm::Timing{}) {
+      : list_(
+            [this] { return now_.load(); },
+            {.get_file_id_info = {},
+             .get_friend_info = {},
+             .offer_source = {},
+             .send_dialog =
+                 [this](const std::string& host, int port, const std::string& record) {
+                   std::lock_guard guard(lock_);
+                   sent_.push_back({host, port, *ParsePeerMessage(record)});
+                 },
+             .down_statu = {},
+             .down_finish = {},
+             .play_online =
+                 [this](const std::string& file_id, const std::string& file, bool continu) {
+                   std::lock_guard guard(lock_);
+                   plays_.push_back({file_id, file, continu});
+                 },
+             .history = {},
+             .diagnostic =
+                 [this](const std::string& text) {
+                   std::lock_guard guard(lock_);
+                   diagnostics_.push_back(text);
+                 }},
+            {.register_file = [this](const std::filesystem::path&, std::uint64_t) { return true; },
+             .queue_write =
+                 [this](const std::filesystem::path&, std::string_view bytes,
+                        std::uint64_t offset) {
+                   std::lock_guard guard(lock_);
+                   writes_[offset] = std::string(bytes);
+                 },
+             .close = {}},
+            TDownFileAdm::Timing{}) {
     list_.SetWorkFolder(dir_.path());
     list_.SetOwnAccount(1);
   }
@@ -65,7 +72,8 @@ class DownFileAdmTest : public ::testing::Test {
   // Adds a download of `size` bytes with one accepted source of account 2.
   std::string AddAccepted(std::uint64_t size, bool same_lan, const std::string& name = "a.bin") {
     const std::string id = MakeFileID(name, size);
-    EXPECT_TRUE(list_.AddDownload(id, (dir_ / name).string(), "", DownType::kNormal, true, 2, "", size));
+    EXPECT_TRUE(
+        list_.AddDownload(id, (dir_ / name).string(), "", DownType::kNormal, true, 2, "", size));
     EXPECT_TRUE(list_.AddSource(id, 2, same_lan, 0, kPort, kHost));
     list_.Tick();  // the file information request
     list_.HandleFileInfo(id, 2, "DIGEST", kHost, kPort);
@@ -84,25 +92,34 @@ class DownFileAdmTest : public ::testing::Test {
   std::vector<Sent> sent_;
   std::vector<std::string> diagnostics_;
   std::map<std::uint64_t, std::string> writes_;
+  struct Play {
+    std::string file_id, file;
+    bool continu;
+  };
+  std::vector<Play> plays_;
   TDownFileAdm list_;
 };
 
 TEST_F(DownFileAdmTest, AddingRefusesDuplicatesAndEmptyFiles) {
   const std::string id = MakeFileID("a.bin", 5000);
-  EXPECT_FALSE(list_.AddDownload(id, (dir_ / "a.bin").string(), "", DownType::kNormal, true, 2, "", 0));
-  EXPECT_TRUE(list_.AddDownload(id, (dir_ / "a.bin").string(), "", DownType::kNormal, true, 2, "", 5000));
+  EXPECT_FALSE(
+      list_.AddDownload(id, (dir_ / "a.bin").string(), "", DownType::kNormal, true, 2, "", 0));
+  EXPECT_TRUE(
+      list_.AddDownload(id, (dir_ / "a.bin").string(), "", DownType::kNormal, true, 2, "", 5000));
   // The same destination, other case and blanks: nothing added.
   EXPECT_FALSE(list_.AddDownload(MakeFileID("b.bin", 9), "  " + (dir_ / "A.BIN").string() + " ", "",
                                  DownType::kNormal, true, 2, "", 9));
   // The same FileID elsewhere: the existing download stands.
-  EXPECT_TRUE(list_.AddDownload(id, (dir_ / "other.bin").string(), "", DownType::kNormal, true, 2, "", 5000));
+  EXPECT_TRUE(list_.AddDownload(id, (dir_ / "other.bin").string(), "", DownType::kNormal, true, 2,
+                                "", 5000));
   EXPECT_EQ(list_.NormalDownloadCount(), 1u);
   EXPECT_EQ(list_.TempFileNames().front(), dir_.path() / "TempDown" / "a.bin.pnd");
 }
 
 TEST_F(DownFileAdmTest, InformationIsAskedThreeTimesThenTheSourceGoes) {
   const std::string id = MakeFileID("a.bin", 5000);
-  ASSERT_TRUE(list_.AddDownload(id, (dir_ / "a.bin").string(), "", DownType::kNormal, true, 2, "", 5000));
+  ASSERT_TRUE(
+      list_.AddDownload(id, (dir_ / "a.bin").string(), "", DownType::kNormal, true, 2, "", 5000));
   ASSERT_TRUE(list_.AddSource(id, 2, false, 0, kPort, kHost));
   for (int i = 0; i < 3; ++i) {
     list_.Tick();
@@ -127,21 +144,25 @@ TEST_F(DownFileAdmTest, AnswersDecideWhetherTheSourceStays) {
     std::size_t sources_left;
   };
   const Case cases[] = {
-      {"MaxSend", nullptr, 0},     {"FileNoExists", nullptr, 0}, {"", nullptr, 0},
-      {"DIGEST", "DIGEST", 2},     {"DIGEST", "OTHER", 1},
+      {"MaxSend", nullptr, 0}, {"FileNoExists", nullptr, 0}, {"", nullptr, 0},
+      {"DIGEST", "DIGEST", 2}, {"DIGEST", "OTHER", 1},
   };
   int n = 0;
   for (const Case& c : cases) {
     const std::string name = "f" + std::to_string(n++) + ".bin";
     const std::string id = MakeFileID(name, 5000);
     list_.SetSourceLimit(2);
-    ASSERT_TRUE(list_.AddDownload(id, (dir_ / name).string(), "", DownType::kNormal, true, 2, "", 5000));
+    ASSERT_TRUE(
+        list_.AddDownload(id, (dir_ / name).string(), "", DownType::kNormal, true, 2, "", 5000));
     ASSERT_TRUE(list_.AddSource(id, 2, false, 0, kPort, kHost));
     ASSERT_TRUE(list_.AddSource(id, 3, false, 0, kPort + 1, kHost));
     list_.HandleFileInfo(id, 2, c.first, kHost, kPort);
-    list_.HandleFileInfo(id, 2, c.first, kHost, kPort + 5);  // from elsewhere: ignored
-    if (c.second) list_.HandleFileInfo(id, 3, c.second, kHost, kPort + 1);
-    else list_.HandleRefusal(id, 3, kHost, kPort + 1);
+    list_.HandleFileInfo(id, 2, c.first, kHost,
+                         kPort + 5);  // from elsewhere: ignored
+    if (c.second)
+      list_.HandleFileInfo(id, 3, c.second, kHost, kPort + 1);
+    else
+      list_.HandleRefusal(id, 3, kHost, kPort + 1);
     EXPECT_EQ(list_.GetProgress(id)->sources, c.sources_left) << c.first;
     list_.CancelDownload(id);
   }
@@ -213,11 +234,11 @@ TEST_F(DownFileAdmTest, ATimeOutWaitsTwiceTheIntervalAfterTheLastRequest) {
 
 TEST_F(DownFileAdmTest, BlocksAreCheckedBeforeTheyCount) {
   const std::string id = AddAccepted(2049, true);  // blocks 1024, 1024, 1
-  Block(id, 3, 1024);                // outside the file
-  Block(id, 0, 1000);                // short block
-  Block(id, 2, 1024);                // the last block is 1 byte
-  Block(id, 1, 1024, 250, 9);        // not a source
-  Block(id, 1, 1024, 250, 2, kPort + 1);  // a source's account from another port
+  Block(id, 3, 1024);                              // outside the file
+  Block(id, 0, 1000);                              // short block
+  Block(id, 2, 1024);                              // the last block is 1 byte
+  Block(id, 1, 1024, 250, 9);                      // not a source
+  Block(id, 1, 1024, 250, 2, kPort + 1);           // a source's account from another port
   EXPECT_EQ(list_.GetProgress(id)->bytes_received, 0);
   Block(id, 0, 1024);
   Block(id, 0, 1024);  // again: dropped
@@ -235,7 +256,8 @@ TEST_F(DownFileAdmTest, LostBlocksWaitForTheNextPassAndThePassLimitReleases) {
     now_ += 250;
     list_.Tick();
   }
-  for (const Sent& sent : TakeSent()) asked.insert(asked.end(), sent.message.blocks.begin(), sent.message.blocks.end());
+  for (const Sent& sent : TakeSent())
+    asked.insert(asked.end(), sent.message.blocks.begin(), sent.message.blocks.end());
   // The first pass asked 0..18 (10, then the 9 left); the second pass starts
   // again with what is missing.
   ASSERT_EQ(asked.size(), 29u);
@@ -247,7 +269,8 @@ TEST_F(DownFileAdmTest, LostBlocksWaitForTheNextPassAndThePassLimitReleases) {
     list_.Tick();
   }
   EXPECT_EQ(list_.GetProgress(id)->sources, 0u);
-  EXPECT_NE(std::find(diagnostics_.begin(), diagnostics_.end(), "Error 0232 出错,下载意外断开"), diagnostics_.end());
+  EXPECT_NE(std::find(diagnostics_.begin(), diagnostics_.end(), "Error 0232 出错,下载意外断开"),
+            diagnostics_.end());
   EXPECT_EQ(list_.GetProgress(id)->pass_count, 0);
 }
 
@@ -255,7 +278,19 @@ TEST_F(DownFileAdmTest, StatusTextShowsProgressAndClosesTheSecond) {
   const std::string id = AddAccepted(4096, true);
   Block(id, 0, 1024);
   const std::string status = list_.StatusText(true);
-  EXPECT_EQ(status.rfind("\x06" + id + "\x05" "a.bin\x05" "1\x05" "0\x05" "25.00%\x05" "00:00:03\x05" "1024/4.00K\x05" "0\x07" "2\x05" "1024\x05" "0", 0),
+  EXPECT_EQ(status.rfind("\x06" + id +
+                             "\x05"
+                             "a.bin\x05"
+                             "1\x05"
+                             "0\x05"
+                             "25.00%\x05"
+                             "00:00:03\x05"
+                             "1024/4.00K\x05"
+                             "0\x07"
+                             "2\x05"
+                             "1024\x05"
+                             "0",
+                         0),
             0u)
       << status;
   list_.StatusText(true);  // a second without data: idle 2, stalled
@@ -285,6 +320,44 @@ TEST_F(DownFileAdmTest, SavedListRestoresWhatArrived) {
   EXPECT_EQ(progress->bytes_received, 2048);
   EXPECT_EQ(progress->sum_id, "DIGEST");
   EXPECT_FALSE(again.Restore(saved[0]));  // already listed
+}
+
+TEST_F(DownFileAdmTest, ListeningAnnouncesPlayOnlyAfterMoreThan102399Bytes) {
+  list_.SetProgramFolder(dir_.path());
+  const std::uint64_t size = 300 * 1024;
+  const std::string id = MakeFileID("tune.mp3", size);
+  ASSERT_TRUE(list_.AddDownload(id, (dir_ / "music" / "tune.mp3").string(), "",
+                                DownType::kListening, true, 2, "", size));
+  ASSERT_TRUE(list_.AddSource(id, 2, true, 0, kPort, kHost));
+  list_.HandleFileInfo(id, 2, "DIGEST", kHost, kPort);
+  // Without Online.dll the file stays short: blocks beyond its end are not
+  // written, so nothing plays yet.
+  for (std::uint64_t block = 0; block < 101; ++block) Block(id, block, 1024);
+  EXPECT_TRUE(plays_.empty());
+  EXPECT_TRUE(writes_.empty());  // never through the block writer
+
+  corvane::testing::WriteFileBytes(dir_ / "Online.dll", std::string(4096, 'p'));
+  const std::string id2 = MakeFileID("tune2.mp3", size);
+  ASSERT_TRUE(list_.AddDownload(id2, (dir_ / "music" / "tune2.mp3").string(), "",
+                                DownType::kListening, true, 2, "", size));
+  EXPECT_FALSE(list_.GetProgress(id));  // one listening download at a time
+  ASSERT_TRUE(list_.AddSource(id2, 2, true, 0, kPort, kHost));
+  list_.HandleFileInfo(id2, 2, "DIGEST", kHost, kPort);
+  for (std::uint64_t block = 0; block < 100; ++block) Block(id2, block, 1024);
+  EXPECT_TRUE(plays_.empty());  // 102400 bytes arrive with block 99, counted before: 101376
+  Block(id2, 100, 1024);        // 102400 before this block: more than 102399
+  ASSERT_EQ(plays_.size(), 1u);
+  EXPECT_FALSE(plays_[0].continu);
+  // The second listening download since start takes the other name.
+  EXPECT_EQ(plays_[0].file, (dir_ / "OnlineListen" / "Online.mp3").string());
+  EXPECT_EQ(corvane::testing::ReadFileBytes(plays_[0].file).substr(0, 1024), std::string(1024, 'b'));
+
+  list_.RequestContinuePlay(id2);
+  for (std::uint64_t block = 101; block < 201; ++block) Block(id2, block, 1024);
+  EXPECT_EQ(plays_.size(), 1u);
+  Block(id2, 201, 1024);
+  ASSERT_EQ(plays_.size(), 2u);
+  EXPECT_TRUE(plays_[1].continu);
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ TEST(PeerMessagesTest, DialogRecordsReadBackWithTheirFieldsInOrder) {
   EXPECT_FALSE(message->has_holder_path);
   // Field order on the wire: 142, 51, then 192 only when known.
   net::FieldList fields;
-  net::SplitFields(std::string_view(BuildGetFileInfo(kFileId, 77, "/music/a.mp3")).substr(4), fields);
+  net::SplitFields(std::string_view(BuildGetFileInfo(kFileId, 77, "/music/a.mp3")).substr(4),
+                   fields);
   ASSERT_EQ(fields.size(), 3u);
   EXPECT_EQ(net::FieldTag(fields[0]), kTagFileId);
   EXPECT_EQ(net::FieldTag(fields[1]), kTagAccount);
@@ -52,7 +53,8 @@ TEST(PeerMessagesTest, OtherCodesAndShortRecordsAreNotPeerMessages) {
   EXPECT_FALSE(ParsePeerMessage("\x24\x00"));
   EXPECT_FALSE(ParsePeerMessage(net::RecordBuilder(12).Add(kTagFileId, kFileId).Take()));
   // A lying field length yields what is there; a non-number account reads 0.
-  std::string record = IntToBytes4(kCodeGetFileInfo) + IntToBytes4(1000) + IntToBytes4(kTagFileId) + "abc";
+  std::string record =
+      IntToBytes4(kCodeGetFileInfo) + IntToBytes4(1000) + IntToBytes4(kTagFileId) + "abc";
   auto message = ParsePeerMessage(record);
   ASSERT_TRUE(message);
   EXPECT_EQ(message->file_id, "abc");
@@ -69,8 +71,13 @@ TEST(PeerMessagesTest, BlockListsSkipItemsThatAreNotNumbers) {
     std::vector<std::uint64_t> blocks;
   };
   const Case cases[] = {
-      {"3,x,5", {3, 5}},   {"", {}},           {",,", {}},         {"7", {7}},
-      {"-1,2", {2}},       {"+4, 5,6", {6}},   {"1,99999999999999999999999,2", {1, 2}},
+      {"3,x,5", {3, 5}},
+      {"", {}},
+      {",,", {}},
+      {"7", {7}},
+      {"-1,2", {2}},
+      {"+4, 5,6", {6}},
+      {"1,99999999999999999999999,2", {1, 2}},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseBlockList(c.list), c.blocks) << c.list;
   std::string many;
@@ -101,8 +108,11 @@ std::string Datagram(const std::string& header, const std::string& data) {
 }
 
 TEST(PeerMessagesTest, HostileBlockDatagramsAreRefusedOrReadWithDefaults) {
-  const std::string id = Field(kTagFileId, "a.mp3\x03" "10");
-  // Missing 191 reads 125; a missing block number reads 0; a non-number pacing 125.
+  const std::string id = Field(kTagFileId,
+                               "a.mp3\x03"
+                               "10");
+  // Missing 191 reads 125; a missing block number reads 0; a non-number pacing
+  // 125.
   auto read = ParseBlockDatagram(Datagram(id + Field(kTagAccount, "5"), "xyz"));
   ASSERT_TRUE(read);
   EXPECT_EQ(read->pacing_ms, kDefaultBlockPacingMs);
@@ -121,13 +131,14 @@ TEST(PeerMessagesTest, HostileBlockDatagramsAreRefusedOrReadWithDefaults) {
       "",
       "1",
       "1\x01\x00\x00",
-      "2" + IntToBytes4(static_cast<std::int32_t>(id.size())) + id,  // not kind "1"
+      "2" + IntToBytes4(static_cast<std::int32_t>(id.size())) + id,      // not kind "1"
       "1" + IntToBytes4(static_cast<std::int32_t>(id.size() + 1)) + id,  // header runs past the end
       "1" + IntToBytes4(-4) + id,
       Datagram(Field(kTagAccount, "5"), "data"),  // no FileID
       Datagram(IntToBytes4(-1) + id, "data"),
   };
-  for (const std::string& datagram : refused) EXPECT_FALSE(ParseBlockDatagram(datagram)) << datagram.size();
+  for (const std::string& datagram : refused)
+    EXPECT_FALSE(ParseBlockDatagram(datagram)) << datagram.size();
 }
 
 TEST(PeerMessagesTest, HolderPacingRoundsHalvesToEven) {
@@ -135,11 +146,12 @@ TEST(PeerMessagesTest, HolderPacingRoundsHalvesToEven) {
     int bandwidth, uploads, interval;
   };
   const Case cases[] = {
-      {40, 1, 250}, {40, 2, 500}, {0, 1, 250},  {40, 0, 250},    {100000, 1, 0},
-      {3, 1, 3333}, {80000, 4, 0}, {80000, 12, 2}, {20000, 3, 2}, {20000, 5, 2}, {20000, 7, 4},
+      {40, 1, 250},  {40, 2, 500},   {0, 1, 250},   {40, 0, 250},  {100000, 1, 0}, {3, 1, 3333},
+      {80000, 4, 0}, {80000, 12, 2}, {20000, 3, 2}, {20000, 5, 2}, {20000, 7, 4},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(HolderPacingMs(c.bandwidth, c.uploads), c.interval) << c.bandwidth << " " << c.uploads;
+    EXPECT_EQ(HolderPacingMs(c.bandwidth, c.uploads), c.interval)
+        << c.bandwidth << " " << c.uploads;
 }
 
 TEST(PeerMessagesTest, DownloaderIntervalAndBatchFollowThePacing) {

@@ -30,9 +30,12 @@ class TransFileHolderTest : public ::testing::Test {
     shared_[MakeFileID("a.mp3", 5000)] = (dir_ / "shared" / "a.mp3").string();
     shared_[MakeFileID("b.mp3", 3000)] = (dir_ / "shared" / "b.mp3").string();
     TTCPTransFile::Events events;
-    events.on_get_file_dir = [this](const std::string& id) { return shared_.contains(id) ? shared_[id] : ""; };
-    events.on_udp_request_dlg = [this](const std::string& host, int port, const std::string& payload, bool wait,
-                                       const std::string&, int) {
+    events.on_get_file_dir = [this](const std::string& id) {
+      return shared_.contains(id) ? shared_[id] : "";
+    };
+    events.on_udp_request_dlg = [this](const std::string& host, int port,
+                                       const std::string& payload, bool wait, const std::string&,
+                                       int) {
       EXPECT_FALSE(wait);
       std::lock_guard guard(lock_);
       dialogs_.push_back({host, port, *ParsePeerMessage(payload)});
@@ -47,8 +50,8 @@ class TransFileHolderTest : public ::testing::Test {
     seams.is_known_peer = [](std::int64_t account, const std::string& ip) {
       return account == 7 && ip == "10.0.0.7";
     };
-    holder_ = std::make_unique<TTCPTransFile>(std::move(events), std::move(seams), TTCPTransFile::Timing{},
-                                              MsClock{});
+    holder_ = std::make_unique<TTCPTransFile>(std::move(events), std::move(seams),
+                                              TTCPTransFile::Timing{}, MsClock{});
     holder_->SetOwnAccount(42);
     holder_->SetUploadChannels(2);
   }
@@ -59,7 +62,8 @@ class TransFileHolderTest : public ::testing::Test {
     PeerMessage message;
   };
 
-  TTCPTransFile::DialogOutcome Send(const std::string& record, const std::string& host = "10.0.0.7") {
+  TTCPTransFile::DialogOutcome Send(const std::string& record,
+                                    const std::string& host = "10.0.0.7") {
     return holder_->HandlePeerDialog(record, host, kPort);
   }
   TempDir dir_;
@@ -96,7 +100,11 @@ TEST_F(TransFileHolderTest, InformationRequestsAreAnsweredWithTheDigestOrWhyNot)
 TEST_F(TransFileHolderTest, BlockRequestsServeNumbersAndSkipTheRest) {
   const std::string a = MakeFileID("a.mp3", 5000);
   holder_->SetBandwidth(40);
-  const auto outcome = Send(net::RecordBuilder(kCodeGetBlocks).Add(kTagFileId, a).Add(kTagBlocks, "3,x,4").AddNumber(kTagAccount, 7).Take());
+  const auto outcome = Send(net::RecordBuilder(kCodeGetBlocks)
+                                .Add(kTagFileId, a)
+                                .Add(kTagBlocks, "3,x,4")
+                                .AddNumber(kTagAccount, 7)
+                                .Take());
   EXPECT_TRUE(outcome.handled);
   EXPECT_EQ(outcome.reply_code, net::kReplyFail);
   ASSERT_EQ(blocks_.size(), 2u);
@@ -166,9 +174,11 @@ TEST_F(TransFileHolderTest, OtherCodesAreNotTransferMessages) {
 }
 
 TEST(TransFileSettingsTest, SourceLimitFollowsThePoints) {
-  const std::pair<std::int64_t, int> cases[] = {{-5, 1},   {0, 1},    {499, 1},   {500, 2},  {1999, 2},
-                                                {2000, 3}, {3999, 3}, {4000, 4}, {9999, 4}, {10000, 5}};
-  for (const auto& [points, limit] : cases) EXPECT_EQ(TTCPTransFile::SourceLimitFromPoints(points), limit) << points;
+  const std::pair<std::int64_t, int> cases[] = {{-5, 1},   {0, 1},    {499, 1},  {500, 2},
+                                                {1999, 2}, {2000, 3}, {3999, 3}, {4000, 4},
+                                                {9999, 4}, {10000, 5}};
+  for (const auto& [points, limit] : cases)
+    EXPECT_EQ(TTCPTransFile::SourceLimitFromPoints(points), limit) << points;
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ TEST_F(TransferLoopbackTest, OneSourceDeliversTheFileByteForByte) {
   const std::string id = Serve(holder, "song.bin", content);
   const std::string destination = (dir_ / "downloader" / "music" / "song.bin").string();
 
-  ASSERT_TRUE(downloader.Transfer().AddDownload(id, destination, "", DownType::kNormal, true, 501, "", content.size()));
+  ASSERT_TRUE(downloader.Transfer().AddDownload(id, destination, "", DownType::kNormal, true, 501,
+                                                "", content.size()));
   ASSERT_TRUE(downloader.Transfer().AddSource(id, 501, true, 0, holder.Port(), "127.0.0.1"));
   ASSERT_TRUE(WaitFinished(downloader, 1, 20s));
   EXPECT_EQ(ReadFileBytes(destination), content);
@@ -73,7 +74,8 @@ TEST_F(TransferLoopbackTest, OneSourceDeliversTheFileByteForByte) {
   EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 1);
   EXPECT_FALSE(downloader.Transfer().GetDownloadProgress(id));
   // The release at completion frees the holder's entry at once.
-  for (int i = 0; i < 100 && holder.Transfer().Uploads().UploadCount() > 0; ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 100 && holder.Transfer().Uploads().UploadCount() > 0; ++i)
+    std::this_thread::sleep_for(10ms);
   EXPECT_EQ(holder.Transfer().Uploads().UploadCount(), 0u);
 }
 
@@ -82,16 +84,20 @@ TEST_F(TransferLoopbackTest, FiveSourcesShareOneDownload) {
   std::vector<std::unique_ptr<TransferPeer>> holders;
   std::string id;
   for (int i = 0; i < 5; ++i) {
-    holders.push_back(std::make_unique<TransferPeer>(600 + i, dir_ / ("holder" + std::to_string(i))));
+    holders.push_back(
+        std::make_unique<TransferPeer>(600 + i, dir_ / ("holder" + std::to_string(i))));
     id = Serve(*holders.back(), "big.bin", content);
   }
   TransferPeer downloader(700, dir_ / "downloader");
   downloader.Transfer().SetSourceLimit(5);
   const std::string destination = (dir_ / "downloader" / "big.bin").string();
-  ASSERT_TRUE(downloader.Transfer().AddDownload(id, destination, "", DownType::kNormal, true, 600, "", content.size()));
+  ASSERT_TRUE(downloader.Transfer().AddDownload(id, destination, "", DownType::kNormal, true, 600,
+                                                "", content.size()));
   for (int i = 0; i < 5; ++i)
-    ASSERT_TRUE(downloader.Transfer().AddSource(id, 600 + i, true, 0, holders[i]->Port(), "127.0.0.1"));
-  EXPECT_FALSE(downloader.Transfer().AddSource(id, 999, true, 0, 1, "127.0.0.1"));  // the source limit
+    ASSERT_TRUE(
+        downloader.Transfer().AddSource(id, 600 + i, true, 0, holders[i]->Port(), "127.0.0.1"));
+  EXPECT_FALSE(
+      downloader.Transfer().AddSource(id, 999, true, 0, 1, "127.0.0.1"));  // the source limit
   ASSERT_TRUE(WaitFinished(downloader, 1, 30s));
   EXPECT_EQ(ReadFileBytes(destination), content);
   int delivering = 0;
@@ -111,7 +117,8 @@ TEST_F(TransferLoopbackTest, AVanishingSourceIsDroppedAndTheOtherFinishes) {
   TransferPeer downloader(800, dir_ / "downloader");
   downloader.Transfer().SetSourceLimit(2);
   const std::string destination = (dir_ / "downloader" / "a.bin").string();
-  ASSERT_TRUE(downloader.Transfer().AddDownload(id, destination, "", DownType::kNormal, true, 801, "", content.size()));
+  ASSERT_TRUE(downloader.Transfer().AddDownload(id, destination, "", DownType::kNormal, true, 801,
+                                                "", content.size()));
   ASSERT_TRUE(downloader.Transfer().AddSource(id, 802, false, 0, leaving.Port(), "127.0.0.1"));
   ASSERT_TRUE(downloader.Transfer().AddSource(id, 801, false, 0, steady.Port(), "127.0.0.1"));
   downloader.SetFriend(801, "127.0.0.1", steady.Port(), false);
@@ -123,7 +130,8 @@ TEST_F(TransferLoopbackTest, AVanishingSourceIsDroppedAndTheOtherFinishes) {
   leaving.Stop();
   ASSERT_TRUE(WaitFinished(downloader, 1, 40s));
   EXPECT_EQ(ReadFileBytes(destination), content);
-  // Only the steady source delivered after the other went silent; both delivered.
+  // Only the steady source delivered after the other went silent; both
+  // delivered.
   const std::string delivered = downloader.FinishedDownloads()[0].delivered;
   EXPECT_NE(delivered.find("801\x01"), std::string::npos);
   EXPECT_NE(delivered.find("802\x01"), std::string::npos);
@@ -137,8 +145,9 @@ class LyingHolder {
       : account_(account), good_(std::move(good)), bad_(std::move(bad)) {
     transport_.SetPort(0);
     transport_.SetWorkEventThd(2);
-    transport_.SetOnExecAStrCMD([this](const net::Bytes&, const net::Bytes& msg, const net::TMySocketHandle& from,
-                                       bool& auto_reply, net::Bytes&) {
+    transport_.SetOnExecAStrCMD([this](const net::Bytes&, const net::Bytes& msg,
+                                       const net::TMySocketHandle& from, bool& auto_reply,
+                                       net::Bytes&) {
       auto_reply = false;
       const auto message = ParsePeerMessage(msg);
       if (!message) return;
@@ -152,9 +161,10 @@ class LyingHolder {
         for (const std::uint64_t block : message->blocks) {
           const std::size_t offset = block * kBlockSize;
           if (offset >= content.size()) return;
-          transport_.SendRaw(from.peer_ip, from.peer_port,
-                             BuildBlockDatagram(message->file_id, block, account_, 0,
-                                                std::string_view(content).substr(offset, kBlockSize)));
+          transport_.SendRaw(
+              from.peer_ip, from.peer_port,
+              BuildBlockDatagram(message->file_id, block, account_, 0,
+                                 std::string_view(content).substr(offset, kBlockSize)));
         }
       }
     });
@@ -183,7 +193,8 @@ TEST_F(TransferLoopbackTest, ACorruptFileIsNeverFinalisedAndIsDownloadedAgain) {
   downloader.SetFriend(901, "127.0.0.1", liar.Port(), true);
   const std::string id = MakeFileID("good.bin", good.size());
   const std::string destination = (dir_ / "downloader" / "good.bin").string();
-  ASSERT_TRUE(downloader.Transfer().AddDownload(id, destination, "", DownType::kNormal, true, 901, "", good.size()));
+  ASSERT_TRUE(downloader.Transfer().AddDownload(id, destination, "", DownType::kNormal, true, 901,
+                                                "", good.size()));
   ASSERT_TRUE(downloader.Transfer().AddSource(id, 901, true, 0, liar.Port(), "127.0.0.1"));
   ASSERT_TRUE(WaitFinished(downloader, 1, 30s));
   EXPECT_EQ(ReadFileBytes(destination), good);

@@ -44,8 +44,8 @@ TEST_P(TransferLossyTest, DownloadCompletesByteIdentical) {
   // A source lost on the way is found again at the same (relayed) address.
   downloader.SetFriend(31, "127.0.0.1", relay.Port(), false);
   const std::string destination = (dir / "downloader" / "take.bin").string();
-  ASSERT_TRUE(
-      downloader.Transfer().AddDownload(id, destination, "", DownType::kNormal, true, 31, "", content.size()));
+  ASSERT_TRUE(downloader.Transfer().AddDownload(id, destination, "", DownType::kNormal, true, 31,
+                                                "", content.size()));
   ASSERT_TRUE(downloader.Transfer().AddSource(id, 31, false, 0, relay.Port(), "127.0.0.1"));
 
   bool blacked_out = !c.blackout;
@@ -80,8 +80,14 @@ INSTANTIATE_TEST_SUITE_P(
                       LossCase{"duplicates5", {.duplicate = 0.05}},
                       LossCase{"delay50jitter", {.delay_ms = 50, .jitter_ms = 20}},
                       LossCase{"blackout2s", {}, true},
-                      LossCase{"everything", {.loss = 0.05, .duplicate = 0.05, .reorder = 0.1, .delay_ms = 50,
-                                              .jitter_ms = 20, .seed = 3}, true}),
+                      LossCase{"everything",
+                               {.loss = 0.05,
+                                .duplicate = 0.05,
+                                .reorder = 0.1,
+                                .delay_ms = 50,
+                                .jitter_ms = 20,
+                                .seed = 3},
+                               true}),
     [](const ::testing::TestParamInfo<LossCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

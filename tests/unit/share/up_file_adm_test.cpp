@@ -25,10 +25,15 @@ std::string Pattern(std::size_t size, char seed) {
 class UpFileAdmTest : public ::testing::Test {
  protected:
   UpFileAdmTest()
-      : uploads_([this] { return now_.load(); },
-                 {.get_file_dir = [this](const std::string& id) { return index_.contains(id) ? index_[id] : ""; },
-                  .down_statu = [this](int status, std::int32_t value) { statuses_.push_back({status, value}); },
-                  .diagnostic = [this](const std::string& text) { diagnostics_.push_back(text); }}) {}
+      : uploads_(
+            [this] { return now_.load(); },
+            {.get_file_dir =
+                 [this](const std::string& id) { return index_.contains(id) ? index_[id] : ""; },
+             .down_statu =
+                 [this](int status, std::int32_t value) {
+                   statuses_.push_back({status, value});
+                 },
+             .diagnostic = [this](const std::string& text) { diagnostics_.push_back(text); }}) {}
 
   std::string Share(const std::string& name, std::size_t size, char seed = 'a') {
     const auto path = dir_ / name;
@@ -58,8 +63,18 @@ TEST_F(UpFileAdmTest, ServesWholeBlocksAndTheShortLastOne) {
   EXPECT_FALSE(uploads_.ServeBlock(7, id, "", 3).bytes);
   EXPECT_EQ(uploads_.UploadCount(), 1u);
   const std::string status = uploads_.UploadStatus(true);
-  EXPECT_EQ(status, "\x06" + id + "\x05" "a.mp3\x05" "7\x05" "2.44K/2.44K\x05" "0");
-  EXPECT_EQ(uploads_.UploadStatus(false), "\x06" + id + "\x05" "a.mp3\x05" "7\x05" "2.44K/2.44K\x05" "2.44K");
+  EXPECT_EQ(status, "\x06" + id +
+                        "\x05"
+                        "a.mp3\x05"
+                        "7\x05"
+                        "2.44K/2.44K\x05"
+                        "0");
+  EXPECT_EQ(uploads_.UploadStatus(false), "\x06" + id +
+                                              "\x05"
+                                              "a.mp3\x05"
+                                              "7\x05"
+                                              "2.44K/2.44K\x05"
+                                              "2.44K");
 }
 
 TEST_F(UpFileAdmTest, OneDownloaderPerFileUntilReleased) {
@@ -89,11 +104,23 @@ TEST_F(UpFileAdmTest, ChannelLimitRefusesAThirdFileAndAnswersMaxSend) {
 }
 
 TEST_F(UpFileAdmTest, MissingFilesAndUnknownIdsServeNothing) {
-  EXPECT_FALSE(uploads_.ServeBlock(1, "nothing\x03" "5", "", 0).bytes);
-  EXPECT_EQ(uploads_.FileInfoAnswer("nothing\x03" "5", ""), "FileNoExists");
-  EXPECT_EQ(uploads_.FileInfoAnswer("x\x03" "1", (dir_ / "missing").string()), "FileNoExists");
+  EXPECT_FALSE(uploads_
+                   .ServeBlock(1,
+                               "nothing\x03"
+                               "5",
+                               "", 0)
+                   .bytes);
+  EXPECT_EQ(uploads_.FileInfoAnswer("nothing\x03"
+                                    "5",
+                                    ""),
+            "FileNoExists");
+  EXPECT_EQ(uploads_.FileInfoAnswer("x\x03"
+                                    "1",
+                                    (dir_ / "missing").string()),
+            "FileNoExists");
   const std::string empty = Share("empty.mp3", 0);
-  EXPECT_EQ(uploads_.FileInfoAnswer(empty, ""), "FileNoExists");  // an empty file has no digest
+  EXPECT_EQ(uploads_.FileInfoAnswer(empty, ""),
+            "FileNoExists");  // an empty file has no digest
   ASSERT_FALSE(diagnostics_.empty());
   EXPECT_EQ(diagnostics_.front().rfind("Error 711 出错,用户:1 文件不存在 - ", 0), 0u);
 }
@@ -126,7 +153,8 @@ TEST_F(UpFileAdmTest, DigestOfAServedPathIsFoundWithoutRegardToCase) {
 TEST_F(UpFileAdmTest, SilentDownloadersAreRemovedByTheIdleCheck) {
   const std::string a = Share("a.mp3", 3 * 1048576);
   const std::string b = Share("b.mp3", 100);
-  for (std::uint64_t block = 0; block < 2048; ++block) ASSERT_TRUE(uploads_.ServeBlock(1, a, "", block).bytes);
+  for (std::uint64_t block = 0; block < 2048; ++block)
+    ASSERT_TRUE(uploads_.ServeBlock(1, a, "", block).bytes);
   now_ += 3000;
   ASSERT_TRUE(uploads_.ServeBlock(2, b, "", 0).bytes);
   now_ += 2000;
