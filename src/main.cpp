@@ -1,9 +1,11 @@
 // The windowed client: refusals before anything starts, the single-instance
-// and hand-over locks, then the client itself (login, main window).
+// and hand-over locks, then the client itself (login, main window) with the
+// subsystems' windows attached.
 
 #include <QApplication>
 #include <QObject>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -12,6 +14,7 @@
 #include "app/text_list.h"
 #include "app/ui/qt_user_dialogs.h"
 #include "app/ui/tray_icon.h"
+#include "contacts/ui/contacts_attachment.h"
 #include "net/account_texts.h"
 #include "net/ban_marker.h"
 #include "net/command_record.h"
@@ -65,6 +68,7 @@ int main(int argc, char** argv) {
   setup.system_folder = platform::SystemFolder();
   setup.program_file = program_file;
   net::ui::TCorvaneClient client(setup, dialogs);
+  client.Attach(std::make_unique<contacts::ui::TContactsAttachment>());
   try {
     client.Open();
   } catch (const std::runtime_error& error) {

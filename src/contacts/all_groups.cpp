@@ -85,6 +85,15 @@ std::unique_ptr<TAGroup> TAllGroups::RemoveGroup(const TAGroup* group) {
   return removed;
 }
 
+bool TAllGroups::MoveUser(std::string_view user_name, std::string_view target) {
+  Guard guard(lock_);
+  TAGroup* from = FindGroupOfUser(user_name);
+  TAGroup* to = FindGroupByName(target);
+  if (!from || !to || from == to || to->FindUser(user_name)) return false;
+  to->AddUserObject(from->RemoveUser(user_name));
+  return true;
+}
+
 bool TAllGroups::IsStrangerOrBlocked(std::string_view user_name) const {
   Guard guard(lock_);
   const TAGroup* group = FindGroupOfUser(user_name);

@@ -56,6 +56,10 @@ class TAllGroups {
   TAGroup& AddGroup(const std::string& name);
   // Unlinks the group and hands it back (empty when not in the list).
   std::unique_ptr<TAGroup> RemoveGroup(const TAGroup* group);
+  // Moves the user's record (not freed) to the group named `target`. Nothing
+  // moves when either is missing, the user is there already, or the target
+  // holds a user of that name. True when it moved.
+  bool MoveUser(std::string_view user_name, std::string_view target);
 
   // True when the user is in no group, or in the blacklist.
   bool IsStrangerOrBlocked(std::string_view user_name) const;

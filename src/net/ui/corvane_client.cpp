@@ -64,6 +64,11 @@ TCorvaneClient::~TCorvaneClient() {
   QThreadPool::globalInstance()->waitForDone();
   handlers_.reset();
   if (dm_) dm_->Close();
+  attachments_.clear();
+}
+
+void TCorvaneClient::Attach(std::unique_ptr<ClientAttachment> attachment) {
+  attachments_.push_back(std::move(attachment));
 }
 
 void TCorvaneClient::Open() {
@@ -74,8 +79,12 @@ void TCorvaneClient::Open() {
   dm_ = std::make_unique<TClientCommandDM>(config);
   dm_->Open();
   setup_.local_port = dm_->Port();
+  DispatcherHooks dispatcher_hooks;
+  NetServiceHooks service_hooks;
+  for (const auto& attachment : attachments_)
+    attachment->Opened(*this, AttachPoints{dispatcher_hooks, service_hooks, main_hooks_, options_hooks_});
   handlers_ = std::make_unique<ClientCommandHandlers>(
-      *dm_, QueuedDispatcherEvents(), DispatcherHooks{},
+      *dm_, QueuedDispatcherEvents(), std::move(dispatcher_hooks),
       CommandHandlerFolders{setup_.system_folder, setup_.machine_folder});
 
   LoginSetup login;
@@ -87,7 +96,7 @@ void TCorvaneClient::Open() {
   login.attempts = setup_.login_attempts;
   login_client_ = std::make_unique<TLoginClient>(*dm_, state_, registry_, login);
   services_ = std::make_unique<TNetServices>(*dm_, state_, NetServiceSettings{setup_.program_folder, {}},
-                                             QueuedServiceEvents(), NetServiceHooks{});
+                                             QueuedServiceEvents(), std::move(service_hooks));
 
   login_run_ = std::make_unique<TLoginRun>(TLoginRun::Parts{
       *dm_, *login_client_, options_, *main_form_, dialogs_, setup_.machine_folder,
@@ -177,6 +186,7 @@ void TCorvaneClient::BuildMainHooks() {
   main_hooks_.save_state = [this] {
     options_.SaveUserOptions();
     options_.SaveLoginOptions();
+    for (const auto& attachment : attachments_) attachment->SaveState(*this);
   };
   main_hooks_.restart_program = [this] { platform::StartProgram(setup_.program_file, {}); };
   main_hooks_.terminate = [this] { Terminate(); };
@@ -212,10 +222,12 @@ void TCorvaneClient::AfterLogin() {
   main.Tray().SetVisible(true);
   main.Tray().SetIndex(1);
   services_->LoadKeywordLists();
+  for (const auto& attachment : attachments_) attachment->LoggedIn(*this);
   main.show();
 }
 
 void TCorvaneClient::FirstShowSteps() {
+  for (const auto& attachment : attachments_) attachment->FirstShown(*this);
   const std::string account = state_.Me().account;
   app::TSharedOptions(setup_.machine_folder).SetLastUserId(account);
   app::DeleteFolderTree((user_folder_ / "Send").string());

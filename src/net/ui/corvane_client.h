@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/global_option.h"
 #include "app/ui/main_form.h"
@@ -29,6 +30,7 @@
 #include "net/login_client.h"
 #include "net/login_state.h"
 #include "net/net_services.h"
+#include "net/ui/client_attachment.h"
 #include "platform/settings_store.h"
 
 namespace corvane::app {
@@ -64,6 +66,9 @@ class TCorvaneClient final : public QObject {
   TCorvaneClient(ClientSetup setup, app::ui::UserDialogs& dialogs, QObject* parent = nullptr);
   ~TCorvaneClient() override;
 
+  // Joins a subsystem's windows to the client; call before Open.
+  void Attach(std::unique_ptr<ClientAttachment> attachment);
+
   // Creates the command data module on the local port or the next free one
   // above it (the port in use becomes the local port) and registers the
   // handlers. Throws std::runtime_error when no port can be bound.
@@ -78,6 +83,11 @@ class TCorvaneClient final : public QObject {
   LoginState& State() { return state_; }
   TLoginRun& LoginRun() { return *login_run_; }
   const app::ui::MainFormHooks& Hooks() const { return main_hooks_; }
+  app::ui::UserDialogs& Dialogs() { return dialogs_; }
+  app::SoundPlayer& Sounds() { return *sounds_; }
+  TNetServices& Services() { return *services_; }
+  // The logged-in user's folder; empty before login.
+  const std::filesystem::path& UserFolder() const { return user_folder_; }
 
  signals:
   void LoginFinished(bool logged_in);
@@ -112,6 +122,7 @@ class TCorvaneClient final : public QObject {
   std::unique_ptr<app::ui::TMainForm> main_form_;
   std::unique_ptr<TLoginRun> login_run_;
   std::filesystem::path user_folder_;
+  std::vector<std::unique_ptr<ClientAttachment>> attachments_;
 };
 
 }  // namespace corvane::net::ui
