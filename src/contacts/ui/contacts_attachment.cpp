@@ -1,6 +1,7 @@
 #include "contacts/ui/contacts_attachment.h"
 
 #include <QFutureWatcher>
+#include <QMenu>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -113,6 +114,29 @@ void TContactsAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::Attac
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page_);
   }
+  AddOperationsMenu(main);
+}
+
+// The main menu's "操作": the tree's friend actions, with the group items
+// under "组管理"; they act on the tree's selection.
+void TContactsAttachment::AddOperationsMenu(QWidget& main) {
+  auto* main_menu = main.findChild<QMenu*>(QStringLiteral("mainMenu"));
+  if (!main_menu || main_menu->actions().isEmpty()) return;
+  TFriendTree& tree = page_->Tree();
+  auto* operations = new QMenu(QStringLiteral("操作"), main_menu);
+  operations->setObjectName(QStringLiteral("operationsMenu"));
+  for (const char* name : {"actAddLinkman", "actSendMsg", "actUserInfo", "actDeleteLinkman", "actSendFile",
+                           "actSendMail", "actChatHis"})
+    operations->addAction(tree.Action(QLatin1String(name)));
+  QMenu* groups = operations->addMenu(QStringLiteral("组管理"));
+  for (const char* name : {"actNewGroup", "actRenameGroup", "actDeleteGroup"})
+    groups->addAction(tree.Action(QLatin1String(name)));
+  // Opening it shows every item; the pop-up menu hides what its node lacks.
+  connect(operations, &QMenu::aboutToShow, this, [operations, groups] {
+    for (QAction* action : operations->actions()) action->setVisible(true);
+    for (QAction* action : groups->actions()) action->setVisible(true);
+  });
+  main_menu->insertMenu(main_menu->actions().front(), operations);
 }
 
 void TContactsAttachment::LoggedIn(net::ui::TCorvaneClient& client) {

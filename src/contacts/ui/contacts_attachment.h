@@ -65,6 +65,7 @@ class TContactsAttachment final : public QObject, public net::ui::ClientAttachme
   void OnApprovalAsked(std::shared_ptr<TAUser> requester, const QString& text);
   void OnAddedMe(const std::string& user_name, const QString& notice);
   void RebuildTree();
+  void AddOperationsMenu(QWidget& main);
   TUserInfoForm::Actions ProfileActions();
   void FetchFriendList();
 
