@@ -31,6 +31,8 @@ TContactsAttachment::TContactsAttachment() = default;
 // The engines unregister their handlers here; the client has closed the data
 // module and ended every worker before it frees its attachments.
 TContactsAttachment::~TContactsAttachment() {
+  // The windows still open call into the engines below: they go first.
+  for (const QPointer<QWidget>& window : windows_) delete window.data();
   delete page_.data();
   requests_.reset();
   profiles_.reset();
@@ -175,7 +177,7 @@ void TContactsAttachment::OnFriendOnline(const FriendOnline& user) {
                       client_->MainForm().StartupComplete());
   if (!client_->Options().user.show_friend_login || TTellMsgFrm::ShowsNick(Q(user.nick_name))) return;
   const std::string name = user.user_name;
-  TTellMsgFrm::ShowUserOnline(Q(user.nick_name), Q(name), [this, name] { OpenChatWith(name); });
+  KeepWindow(TTellMsgFrm::ShowUserOnline(Q(user.nick_name), Q(name), [this, name] { OpenChatWith(name); }));
 }
 
 void TContactsAttachment::OpenChatWith(const std::string& user_name) {
@@ -197,6 +199,7 @@ void TContactsAttachment::OnApprovalAsked(std::shared_ptr<TAUser> requester, con
   actions.refuse = [requests](const TAUser& user, const std::string& reply) { requests->Refuse(user, reply); };
   actions.open_profile = [this](const std::string& user) { OpenProfile(user); };
   auto* window = new TFormValidateFri(std::move(requester), text, std::move(actions));
+  KeepWindow(window);
   client_->MainForm().ShowMessageWindowQueued(window);
   RebuildTree();
 }
@@ -256,13 +259,13 @@ TUserInfoForm::Actions TContactsAttachment::ProfileActions() {
 
 void TContactsAttachment::OpenProfile(const std::string& account) {
   if (!client_) return;
-  TUserInfoForm::OpenProfile(ProfileActions(), client_->Dialogs(), account, std::string());
+  KeepWindow(TUserInfoForm::OpenProfile(ProfileActions(), client_->Dialogs(), account, std::string()));
 }
 
 void TContactsAttachment::OpenOwnProfile() {
   if (!client_ || !friend_list_loaded_) return;
   const net::OwnUser me = client_->State().Me();
-  TUserInfoForm::OpenProfile(ProfileActions(), client_->Dialogs(), me.account, me.password);
+  KeepWindow(TUserInfoForm::OpenProfile(ProfileActions(), client_->Dialogs(), me.account, me.password));
 }
 
 void TContactsAttachment::OpenFindContact(const QString& account) {
@@ -273,7 +276,12 @@ void TContactsAttachment::OpenFindContact(const QString& account) {
   actions.add = [requests](const TRetrARecord& row, const std::string& text) { return requests->Add(row, text); };
   actions.in_group = [this](const std::string& user) { return groups_.FindGroupOfUser(user) != nullptr; };
   actions.open_profile = [this](const std::string& user) { OpenProfile(user); };
-  TAddUserForm::Open(std::move(actions), client_->Dialogs(), account);
+  KeepWindow(TAddUserForm::Open(std::move(actions), client_->Dialogs(), account));
+}
+
+void TContactsAttachment::KeepWindow(QWidget* window) {
+  windows_.removeIf([](const QPointer<QWidget>& held) { return held.isNull(); });
+  if (!windows_.contains(window)) windows_.append(window);
 }
 
 }  // namespace corvane::contacts::ui

@@ -12,6 +12,7 @@
 // Other parts (chat, transfers) fill Hooks() after attaching.
 
 #include <QObject>
+#include <QList>
 #include <QPointer>
 #include <filesystem>
 #include <memory>
@@ -66,6 +67,8 @@ class TContactsAttachment final : public QObject, public net::ui::ClientAttachme
   void OnAddedMe(const std::string& user_name, const QString& notice);
   void RebuildTree();
   void AddOperationsMenu(QWidget& main);
+  // A window this part opened; freed with the attachment when still open.
+  void KeepWindow(QWidget* window);
   TUserInfoForm::Actions ProfileActions();
   void FetchFriendList();
 
@@ -76,6 +79,7 @@ class TContactsAttachment final : public QObject, public net::ui::ClientAttachme
   std::unique_ptr<TFriendRequests> requests_;
   std::unique_ptr<TProfileClient> profiles_;
   QPointer<TFriendPage> page_;
+  QList<QPointer<QWidget>> windows_;
   std::filesystem::path group_file_;
   bool friend_list_loaded_ = false;
 };

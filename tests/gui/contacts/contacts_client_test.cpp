@@ -1,8 +1,8 @@
 // The contact list inside the running client, against the real server: two
 // windowed clients with the contacts attached. One finds the other with the
 // find-and-add wizard, the other approves in its approval window, and both
-// friend trees show the other online; a status change reaches the other tree;
-// the group file is written at shutdown.
+// friend trees show the other online; status changes reach the other tree and
+// the friend-online pop-up; the group file is written at shutdown.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 #include "contacts/ui/add_user_form.h"
 #include "contacts/ui/contacts_attachment.h"
 #include "contacts/ui/form_validate_fri.h"
+#include "contacts/ui/tell_msg_frm.h"
 #include "contacts_gui_rig.h"
 #include "integration/server_process.h"
 #include "net/ui/corvane_client.h"
@@ -153,6 +154,14 @@ TEST_F(ContactsClientTest, FindAskApproveAndBothTreesShowTheOtherOnline) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return CaptionOf(a, "10001") == "beta(离线)"; }, 10000));
   EXPECT_EQ(a.contacts->Page()->Tree().UserItem("10001")->data(0, TFriendTree::kImageRole).toInt(),
             TFriendTree::kUserOffline);
+
+  // Back online: with "ShowFriLoad" on, A gets the friend-online pop-up.
+  a.client->Options().user.show_friend_login = true;
+  b.client->MainForm().ChangeStatus(1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return CaptionOf(a, "10001") == "beta(在线)"; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return TTellMsgFrm::ShowsNick(QStringLiteral("beta")); }, 5000));
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* popup = qobject_cast<TTellMsgFrm*>(widget)) popup->close();
 
   // The shutdown step writes A's group file with B in "我的好友".
   a.client->Hooks().save_state();
