@@ -34,6 +34,7 @@
 #include "share/down_list_file.h"
 #include "share/listening_file_name.h"
 #include "share/peer_messages.h"
+#include "share/source_traversal.h"
 #include "share/transfer_clock.h"
 
 namespace corvane::share {
@@ -47,16 +48,7 @@ class TDownFileAdm {
     int nat_type = 0;
     bool same_lan = false;
   };
-  // A peer proposed as a source (OfferSource).
-  struct SourceOffer {
-    std::string file_id;
-    std::int64_t account = 0;
-    std::string send_dir;
-    bool same_lan = false;
-    int port = 0;
-    std::string ip;
-    int nat_type = 0;
-  };
+  using SourceOffer = share::SourceOffer;
   struct Hooks {
     // OnGetFileIDInfo: the server's holder list for a FileID (entries joined by
     // 0x01, the first two not entries), empty when none or no answer. Blocks.

@@ -24,7 +24,7 @@ TTCPTransFile::TTCPTransFile(Events events, Seams seams, Timing timing, MsClock 
            .offer_source =
                [this](const SourceOffer& offer) {
                  return OfferSource(offer.file_id, offer.account, offer.send_dir, offer.same_lan,
-                                    offer.port, offer.ip, offer.nat_type);
+                                    offer.port, offer.host, offer.nat_type);
                },
            .send_dialog = [this](const std::string& host, int port,
                                  const std::string& record) { SendDialog(host, port, record); },
@@ -46,7 +46,32 @@ TTCPTransFile::TTCPTransFile(Events events, Seams seams, Timing timing, MsClock 
            .queue_write = [this](const std::filesystem::path& file, std::string_view bytes,
                                  std::uint64_t offset) { writer_.QueueWrite(file, bytes, offset); },
            .close = [this](const std::filesystem::path& file) { writer_.Close(file); }},
-          timing.download) {}
+          timing.download),
+      traversal_(clock ? clock : MsClock(SteadyMs),
+                 {.own_account = [this] { return OwnAccount(); },
+                  .own_nat_type = [this] { return OwnNatType(); },
+                  .may_offer = [this](const std::string& file_id,
+                                      std::int64_t account) { return MayOffer(file_id, account); },
+                  .request_dialog =
+                      [this](const std::string& host, int port, const std::string& record,
+                             bool wait, int timeout_ms) {
+                        return events_.on_udp_request_dlg
+                                   ? events_.on_udp_request_dlg(host, port, record, wait, "",
+                                                                timeout_ms)
+                                   : std::string();
+                      },
+                  .tell_con_me = events_.on_tell_con_me,
+                  .add_source =
+                      [this](const SourceOffer& reached) {
+                        AddSource(reached.file_id, reached.account, reached.same_lan,
+                                  reached.nat_type, reached.port, reached.host);
+                      },
+                  .may_serve =
+                      [this](std::int64_t requester, const std::string& file_id,
+                             const std::string& send_dir) {
+                        return MayServe(requester, file_id, send_dir);
+                      }},
+                 timing.traversal) {}
 
 TTCPTransFile::~TTCPTransFile() { Shutdown(); }
 
@@ -174,8 +199,35 @@ bool TTCPTransFile::AddDownload(const std::string& file_id, const std::string& d
 bool TTCPTransFile::OfferSource(const std::string& file_id, std::int64_t account,
                                 const std::string& send_dir, bool same_lan, int port,
                                 const std::string& ip, int nat_type) {
-  if (!seams_.offer_source) return false;
-  return seams_.offer_source({file_id, account, send_dir, same_lan, port, ip, nat_type});
+  const SourceOffer offer{file_id, account, send_dir, same_lan, port, ip, nat_type};
+  return seams_.offer_source ? seams_.offer_source(offer) : traversal_.OfferSource(offer);
+}
+
+void TTCPTransFile::NoteTraversalAddress(std::int64_t account, const std::string& host, int port) {
+  traversal_.NoteTraversalAddress(account, host, port);
+}
+
+void TTCPTransFile::ServeConnectRequest(std::int64_t requester, const std::string& file_id,
+                                        const std::string& send_dir, int requester_port,
+                                        const std::string& requester_ip, int requester_nat_type) {
+  traversal_.ServeConnectRequest(requester, file_id, send_dir, requester_port, requester_ip,
+                                 requester_nat_type);
+}
+
+bool TTCPTransFile::ExpectsNoticeFrom(std::int64_t account) {
+  return traversal_.ExpectsNoticeFrom(account);
+}
+
+bool TTCPTransFile::MayServe(std::int64_t requester, const std::string& file_id,
+                             const std::string& send_dir) const {
+  if (!uploads_.BelowChannelLimit()) return false;
+  std::string path;
+  if (!send_dir.empty())
+    path = offered_.IsOffered(requester, send_dir) ? send_dir : std::string();
+  else if (events_.on_get_file_dir)
+    path = events_.on_get_file_dir(file_id);
+  std::error_code error;
+  return !path.empty() && std::filesystem::is_regular_file(path, error);
 }
 
 bool TTCPTransFile::AddSource(const std::string& file_id, std::int64_t account, bool same_lan,

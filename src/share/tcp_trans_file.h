@@ -32,6 +32,7 @@
 
 #include "share/down_file_adm.h"
 #include "share/offered_paths.h"
+#include "share/source_traversal.h"
 #include "share/up_file_adm.h"
 #include "share/write_file_adm.h"
 
@@ -68,7 +69,8 @@ class TTCPTransFile {
 
   // Parts connected from the rest of the share subsystem.
   struct Seams {
-    // The traversal's OfferSource (it calls AddSource for a reachable peer).
+    // Replaces the traversal's OfferSource when set (a front end that knows
+    // its peers are reachable); it should call AddSource for a reachable peer.
     std::function<bool(const SourceOffer& offer)> offer_source;
     // Safe form of field 192: the contact list holds ip for account.
     std::function<bool(std::int64_t account, const std::string& ip)> is_known_peer;
@@ -82,6 +84,7 @@ class TTCPTransFile {
     int status_ms = 200;
     int idle_check_ms = TUpFileAdm::kIdleCheckMs;
     int idle_limit_ms = TUpFileAdm::kIdleLimitMs;
+    SourceTraversal::Timing traversal;
   };
 
   // What HandlePeerDialog decided: the automatic reply's code (144 or 145).
@@ -146,6 +149,16 @@ class TTCPTransFile {
   void RequestContinuePlay(const std::string& file_id);
   std::string GetFileDigest(const std::string& path) const;
 
+  // --- Traversal (transport workers) ---
+  // A holder's traversal notice came from host:port.
+  void NoteTraversalAddress(std::int64_t account, const std::string& host, int port);
+  // A relayed connect request (code 18, kind "TCP"): the notice to the requester.
+  void ServeConnectRequest(std::int64_t requester, const std::string& file_id,
+                           const std::string& send_dir, int requester_port,
+                           const std::string& requester_ip, int requester_nat_type);
+  // True while a connect request to `account` waits for its notice.
+  bool ExpectsNoticeFrom(std::int64_t account);
+
   // --- Peer traffic (transport workers) ---
   DialogOutcome HandlePeerDialog(const std::string& message, const std::string& host, int port);
   void HandleBlockDatagram(const std::string& datagram, const std::string& host, int port);
@@ -158,6 +171,10 @@ class TTCPTransFile {
   void StatusPass();
 
  private:
+  // The holder's check before it sends a traversal notice: a free upload
+  // channel and the file (an offered path, or the share index's).
+  bool MayServe(std::int64_t requester, const std::string& file_id,
+                const std::string& send_dir) const;
   bool PathAllowed(std::int64_t account, const std::string& path, const std::string& host) const;
   void ServeBlocks(const PeerMessage& message, const std::string& host, int port);
   void SendDialog(const std::string& host, int port, const std::string& record) const;
@@ -183,6 +200,9 @@ class TTCPTransFile {
   std::string upload_status_;
   std::string download_status_;
   int status_passes_ = 0;
+
+  // Last: its attempts call into the lists, so they are joined first.
+  SourceTraversal traversal_;
 
   std::mutex status_sleep_;
   std::condition_variable status_wake_;

@@ -31,6 +31,21 @@ void BindTransferHooks(net::TClientCommandDM& dm, TTCPTransFile& transfer) {
   });
 }
 
+void UseTransferInDispatcher(net::DispatcherHooks& hooks, TTCPTransFile& transfer) {
+  hooks.note_traversal_address = [&transfer](const std::string& account, const std::string& ip,
+                                             int port) {
+    transfer.NoteTraversalAddress(net::ParseNumber(account, 0), ip, port);
+  };
+  hooks.serve_connect_request = [&transfer](const net::ConnectRequest& request) {
+    transfer.ServeConnectRequest(net::ParseNumber(request.requester_account, 0), request.file_id,
+                                 request.holder_path, request.requester_port, request.requester_ip,
+                                 request.requester_type);
+  };
+  hooks.expects_traversal_notice = [&transfer](const std::string& account) {
+    return transfer.ExpectsNoticeFrom(net::ParseNumber(account, 0));
+  };
+}
+
 void UnbindTransferHooks(net::TClientCommandDM& dm) {
   dm.SetTransferMessageHook({});
   dm.SetTransferDataHook({});

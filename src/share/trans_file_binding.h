@@ -6,6 +6,7 @@
 // clearing the module's transfer hooks before destroying the component).
 
 #include "net/client_command_dm.h"
+#include "net/dispatcher_events.h"
 #include "share/tcp_trans_file.h"
 
 namespace corvane::share {
@@ -21,5 +22,8 @@ void UseTransport(TTCPTransFile::Events& events, net::TClientCommandDM& dm);
 // queue.
 void BindTransferHooks(net::TClientCommandDM& dm, TTCPTransFile& transfer);
 void UnbindTransferHooks(net::TClientCommandDM& dm);
+// The dispatcher's calls into the component: traversal notices, relayed
+// connect requests, and whether a notice from an account is awaited.
+void UseTransferInDispatcher(net::DispatcherHooks& hooks, TTCPTransFile& transfer);
 
 }  // namespace corvane::share
