@@ -62,7 +62,7 @@ class TransferPeer {
     seams.offer_source = [this](const share::TTCPTransFile::SourceOffer& offer) {
       if (!transfer_->MayOffer(offer.file_id, offer.account)) return false;
       return transfer_->AddSource(offer.file_id, offer.account, offer.same_lan, offer.nat_type,
-                                  offer.port, offer.ip);
+                                  offer.port, offer.host);
     };
     transfer_ = std::make_unique<share::TTCPTransFile>(std::move(events), std::move(seams), timing,
                                                        share::MsClock{});
