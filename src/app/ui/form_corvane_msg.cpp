@@ -5,12 +5,12 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPropertyAnimation>
-#include <QRandomGenerator>
 #include <QScreen>
 #include <QTimer>
 
 #include "app/ui/hot_spot_image.h"
 #include "app/ui/picture_button.h"
+#include "app/ui/slide_in.h"
 #include "app/ui/ui_resources.h"
 #include "app/ui/window_shape.h"
 
@@ -18,15 +18,6 @@ namespace corvane::app::ui {
 namespace {
 
 QPointer<TFormCorvaneMsg> the_notice;
-
-// The side the pop-up comes from, as a combination of the four direction flags
-// (1 left to right, 2 right to left, 4 top to bottom, 8 bottom to top) drawn
-// from 0..14. Opposite flags cancel; 0 just appears in place.
-QPoint SlideStartOffset(int flags, const QSize& size) {
-  const int dx = ((flags & 1) ? -1 : 0) + ((flags & 2) ? 1 : 0);
-  const int dy = ((flags & 4) ? -1 : 0) + ((flags & 8) ? 1 : 0);
-  return QPoint(dx * size.width(), dy * size.height());
-}
 
 }  // namespace
 
@@ -88,9 +79,8 @@ void TFormCorvaneMsg::ShowText(const QString& text) {
 
 void TFormCorvaneMsg::SlideIn() {
   const QPoint rest = RestingPosition();
-  const int flags = static_cast<int>(QRandomGenerator::global()->bounded(15));
   slide_->stop();
-  slide_->setStartValue(rest + SlideStartOffset(flags, size()));
+  slide_->setStartValue(rest + SlideStartOffset(RandomSlideFlags(), size()));
   slide_->setEndValue(rest);
   move(slide_->startValue().toPoint());
   show();

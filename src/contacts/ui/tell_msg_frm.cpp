@@ -14,6 +14,7 @@
 
 #include "app/ui/hot_spot_image.h"
 #include "app/ui/picture_button.h"
+#include "app/ui/slide_in.h"
 #include "app/ui/ui_resources.h"
 #include "app/ui/window_shape.h"
 
@@ -105,7 +106,7 @@ void TTellMsgFrm::SlideIn() {
   if (screen != nullptr) rest = Placement(open_count, screen->geometry().size(), screen->availableGeometry());
   ++open_count;
   counted_ = true;
-  slide_->setStartValue(rest + QPoint(0, kHeight));
+  slide_->setStartValue(rest + app::ui::SlideStartOffset(app::ui::RandomSlideFlags(), size()));
   slide_->setEndValue(rest);
   move(slide_->startValue().toPoint());
   show();

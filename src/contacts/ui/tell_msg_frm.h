@@ -1,8 +1,8 @@
 #pragma once
 // TTellMsgFrm ("通知信息"): the friend-online pop-up. Borderless, above other
 // windows, 215 x 109, stacked upwards from the bottom-right corner of the work
-// area by a program-wide count of open pop-ups; it slides in and closes
-// itself after 10 seconds. A left click anywhere on it asks for the chat with
+// area by a program-wide count of open pop-ups; it slides in from a random
+// side, as the notice pop-up does, and closes itself after 10 seconds. A left click anywhere on it asks for the chat with
 // the friend; a right click on the background or the close button closes it.
 // UI thread only.
 
