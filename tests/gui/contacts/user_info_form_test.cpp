@@ -15,6 +15,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "app/region_table.h"
 #include "contacts_gui_rig.h"
 
 namespace corvane::contacts::ui {
@@ -148,6 +149,33 @@ TEST_F(UserInfoFormTest, WithoutASiteNameVisitDoesNothing) {
   EXPECT_EQ(Find<QLineEdit>("EdtWebName")->text(), "未注册岚川域名");
   Find<QPushButton>("btnVisit")->click();
   EXPECT_TRUE(sites.isEmpty());
+}
+
+TEST_F(UserInfoFormTest, RegionBoxesFollowTheRegionTable) {
+  profile.country = "中国";
+  profile.province.clear();
+  profile.city.clear();
+  ASSERT_NE(Open("secret"), nullptr);
+  auto* country = Find<QComboBox>("edtCountry");
+  auto* province = Find<QComboBox>("edtProvince");
+  auto* city = Find<QComboBox>("edtCity");
+  const auto items = [](QComboBox* combo) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < combo->count(); ++i) texts.push_back(combo->itemText(i).toStdString());
+    return texts;
+  };
+  EXPECT_EQ(country->currentText(), "中国");
+  const std::vector<std::string> provinces = app::ProvincesOf("中国");
+  ASSERT_FALSE(provinces.empty());
+  EXPECT_EQ(items(province), provinces);
+  EXPECT_EQ(items(city), app::CitiesOf(provinces.front()));
+
+  province->setCurrentText(QStringLiteral("国外"));
+  EXPECT_EQ(items(city), app::CitiesOf("国外"));
+  EXPECT_FALSE(items(city).empty());
+
+  country->setEditText(QStringLiteral("日本"));  // any other country empties the province list
+  EXPECT_EQ(province->count(), 0);
 }
 
 TEST_F(UserInfoFormTest, AWrongOldPasswordSendsNothing) {
