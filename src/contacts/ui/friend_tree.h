@@ -46,7 +46,7 @@ class TFriendTree final : public QTreeWidget {
     const FriendTreeHooks& hooks;
     // Code 9 at the server; waits, so it runs on a worker thread. True on OK.
     std::function<bool(const std::string& user_name)> delete_friend;
-    // The profile window for a user (Part of the profile windows).
+    // Opens the profile window for a user.
     std::function<void(const std::string& user_name)> open_profile;
     // "查找联系人(&A)": the find-and-add window.
     std::function<void()> find_contact;
