@@ -19,6 +19,9 @@
 #include "contacts/ui/chat_file_dialogs.h"
 #include "contacts/ui/chat_form.h"
 #include "contacts/ui/chat_windows.h"
+#include "contacts/ui/form_quick_msg.h"
+#include "contacts/quick_replies.h"
+#include <QPlainTextEdit>
 #include "support_temp_dir.h"
 
 namespace corvane::contacts::ui {
@@ -228,6 +231,16 @@ TEST_F(ChatFormTest, LabelsAndCaptionFollowTheFriend) {
   EXPECT_EQ(window->windowTitle(), QStringLiteral("与 Bo 正在聊天中..."));
   window->UpdateFriend(ChatFriend{"20002", "", 2});
   EXPECT_EQ(window->windowTitle(), QStringLiteral("与 20002 正在聊天中..."));
+}
+
+TEST_F(ChatFormTest, QuickReplyEditorReplacesTheList) {
+  const std::filesystem::path file = dir / "QuikMsg.txt";
+  TFormQuickMsg editor(file);
+  editor.setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_TRUE(editor.Memo()->toPlainText().startsWith(QStringLiteral("我有事找您，请您过来一下!\n呵呵!")));
+  editor.Memo()->setPlainText(QStringLiteral("马上来\nok"));
+  ASSERT_TRUE(editor.Accept());
+  EXPECT_EQ(LoadQuickReplies(file), (std::vector<std::string>{"马上来", "ok"}));
 }
 
 }  // namespace
