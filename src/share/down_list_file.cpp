@@ -83,11 +83,15 @@ bool PutEntry(ChunkedOut& out, const DownListEntry& entry) {
       !line("FileSUMID", StoredValue(entry.file_sum_id))) {
     return false;
   }
-  // The block list can run to megabytes: it goes out piece by piece.
+  // The block list can run to megabytes: it goes out piece by piece. It always
+  // names every block of the size (a flag missing from the map is a missing
+  // block), so the reader never finds it short and drops the entry.
   if (!out.Put(key) || !out.Put("FFinishModList=")) return false;
-  for (std::size_t block = 0; block < entry.received.size(); ++block) {
+  const std::uint64_t blocks = entry.file_size > 0 ? BlockCount(static_cast<std::uint64_t>(entry.file_size)) : 0;
+  for (std::uint64_t block = 0; block < blocks; ++block) {
     if (block > 0 && !out.Put(",")) return false;
-    if (!out.Put(entry.received[block] != 0 ? kReceived : std::to_string(block))) return false;
+    const bool received = block < entry.received.size() && entry.received[block] != 0;
+    if (!out.Put(received ? kReceived : std::to_string(block))) return false;
   }
   return out.Put("\n") && line("PCID", StoredValue(entry.pcid));
 }

@@ -52,8 +52,10 @@ struct DownListEntry {
 };
 
 // Writes the list: `count` is the number of downloads of every type, `entries`
-// the normal downloads with their positions. False (the old file untouched)
-// when the file cannot be written.
+// the normal downloads with their positions. Each block list names exactly
+// the blocks of file_size (flags beyond them are left out, missing flags read
+// as missing blocks). False (the old file untouched) when the file cannot be
+// written.
 bool SaveDownList(const std::filesystem::path& file, std::size_t count,
                   std::span<const DownListEntry> entries);
 

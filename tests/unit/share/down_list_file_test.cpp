@@ -158,6 +158,16 @@ TEST(DownListFileTest, AnEntryWithReceivedBytesNeedsItsTemporaryFile) {
   EXPECT_TRUE(LoadDownList(dir / "missing.ini", dir.path()).empty());
 }
 
+TEST(DownListFileTest, ABlockMapOfTheWrongLengthIsSavedAsTheSizeHasBlocks) {
+  TempDir dir;
+  const auto file = dir / "Downhis.ini";
+  ASSERT_TRUE(SaveDownList(file, 2, std::vector{Entry(0, "/short", 3000, {1}), Entry(1, "/long", 1, {1, 1, 1})}));
+  const auto loaded = ParseDownList(ReadFileBytes(file));
+  ASSERT_EQ(loaded.size(), 2u);
+  EXPECT_EQ(loaded[0].received, (std::vector<std::uint8_t>{1, 0, 0}));
+  EXPECT_EQ(loaded[1].received, (std::vector<std::uint8_t>{1}));
+}
+
 TEST(DownListFileTest, TheTemporaryFileSitsInTempDownUnderTheDestinationsName) {
   EXPECT_EQ(TempDownPath("/home/u/10005", "/music/Song.MP3"), "/home/u/10005/TempDown/Song.MP3.pnd");
 }
