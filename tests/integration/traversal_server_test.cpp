@@ -19,7 +19,6 @@
 #include "platform/settings_store.h"
 #include "server_process.h"
 #include "share/source_traversal.h"
-#include "share/traversal_binding.h"
 #include "share/traversal_records.h"
 #include "support_dispatcher_trail.h"
 #include "support_temp_dir.h"
@@ -61,15 +60,23 @@ class Peer {
     timing.probe_timeout_ms = 500;
     timing.look_every_ms = 100;
     traversal_ = std::make_unique<share::SourceTraversal>(share::SteadyMs, TraversalHooks(), timing);
+    // The dispatcher's calls into the traversal, as the transfer component
+    // routes them.
     net::DispatcherHooks hooks = RecordingHooks(trail_, {});
-    share::RouteTraversalHooks(hooks, *traversal_);
-    // Seen here too, so the test can check what the server relayed.
-    hooks.serve_connect_request = [this, serve = hooks.serve_connect_request](const net::ConnectRequest& request) {
+    hooks.note_traversal_address = [this](const std::string& account, const std::string& ip, int port) {
+      traversal_->NoteTraversalAddress(AccountNumber(account), ip, port);
+    };
+    hooks.serve_connect_request = [this](const net::ConnectRequest& request) {
       {
         std::lock_guard lock(lock_);
         requests_.push_back(request);
       }
-      serve(request);
+      traversal_->ServeConnectRequest(AccountNumber(request.requester_account), request.file_id,
+                                      request.holder_path, request.requester_port, request.requester_ip,
+                                      request.requester_type);
+    };
+    hooks.expects_traversal_notice = [this](const std::string& account) {
+      return traversal_->ExpectsNoticeFrom(AccountNumber(account));
     };
     handlers_ = std::make_unique<net::ClientCommandHandlers>(
         dm_, RecordingEvents(trail_), std::move(hooks),
@@ -122,8 +129,11 @@ class Peer {
     // OnTellConMe as the data module sends it; the address in 95/96 is what
     // this side believes, which the server replaces.
     hooks.tell_con_me = [this](const std::string& file_id, const std::string& send_dir, std::int64_t holder) {
-      share::SendConnectRequest(dm_, AccountNumber(dm_.Session().OwnAccount()), "10.9.9.9", 1, holder, file_id,
-                                send_dir, own_type_);
+      const net::Endpoint main = dm_.Servers().Main();
+      dm_.SendCommand(main.host, main.port,
+                      share::BuildConnectRequest(AccountNumber(dm_.Session().OwnAccount()), "10.9.9.9", 1, holder,
+                                                 file_id, send_dir, own_type_),
+                      false);
     };
     hooks.add_source = [this](const share::SourceOffer& reached) {
       std::lock_guard lock(lock_);
