@@ -14,6 +14,7 @@
 #include "app/text_list.h"
 #include "app/ui/qt_user_dialogs.h"
 #include "app/ui/tray_icon.h"
+#include "contacts/ui/chat_attachment.h"
 #include "contacts/ui/contacts_attachment.h"
 #include "net/account_texts.h"
 #include "net/ban_marker.h"
@@ -68,7 +69,10 @@ int main(int argc, char** argv) {
   setup.system_folder = platform::SystemFolder();
   setup.program_file = program_file;
   net::ui::TCorvaneClient client(setup, dialogs);
-  client.Attach(std::make_unique<contacts::ui::TContactsAttachment>());
+  auto contacts_part = std::make_unique<contacts::ui::TContactsAttachment>();
+  auto chat_part = std::make_unique<contacts::ui::TChatAttachment>(*contacts_part);
+  client.Attach(std::move(contacts_part));
+  client.Attach(std::move(chat_part));
   try {
     client.Open();
   } catch (const std::runtime_error& error) {

@@ -1,0 +1,148 @@
+// Chat inside two running windowed clients against the real server: a
+// message sent from one chat window opens the friend's window on the other
+// side, two messages with "MsgAutoShow" off wait in one pending window, and
+// the conversation is on the history page after shutdown.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTextBrowser>
+#include <cstdlib>
+
+#include "app/ui/main_form.h"
+#include "app/ui/message_window_queue.h"
+#include "contacts/history_store.h"
+#include "contacts/rich_text.h"
+#include "contacts/ui/chat_attachment.h"
+#include "contacts/ui/contacts_attachment.h"
+#include "contacts_gui_rig.h"
+#include "integration/server_process.h"
+#include "net/ui/corvane_client.h"
+
+namespace corvane::contacts::ui {
+namespace {
+using corvane::testing::ServerProcess;
+using corvane::testing::TempDir;
+namespace fs = std::filesystem;
+
+struct ChatClient {
+  std::unique_ptr<net::ui::TCorvaneClient> client;
+  TContactsAttachment* contacts = nullptr;
+  TChatAttachment* chat = nullptr;
+};
+
+class ChatClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.Start());
+    setenv("CORVANE_HOME", (dir / "home").c_str(), 1);
+    setenv("CORVANE_SYSDIR", (dir / "sys").c_str(), 1);
+    setenv("CORVANE_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    setenv("CORVANE_LOCAL_ADDRESS", "127.0.0.1", 1);
+    setenv("CORVANE_SITE_URL", "http://127.0.0.1:1", 1);
+    fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
+    for (const auto& [account, nick] : {std::pair{"10000", "alpha"}, std::pair{"10001", "beta"}}) {
+      const auto made = server.Admin({"create-account", "--account", account, "--password", "demo", "--nick", nick});
+      ASSERT_EQ(made.exit_code, 0) << made.err;
+    }
+  }
+  void TearDown() override { testing::CloseNotice(); }
+
+  void LogIn(ChatClient& running, const std::string& account) {
+    net::ui::ClientSetup setup;
+    setup.program_folder = dir / "home";
+    setup.machine_folder = dir / ("sys" + account);
+    setup.system_folder = dir / ("sys" + account) / "system";
+    setup.program_file = dir / "home" / "corvane";
+    setup.local_port = 0;
+    setup.wait_reply_ms = 600;
+    setup.audio_output = QStringLiteral("null");
+    setup.terminate = [] {};
+    running.client = std::make_unique<net::ui::TCorvaneClient>(setup, dialogs);
+    auto contacts = std::make_unique<TContactsAttachment>();
+    auto chat = std::make_unique<TChatAttachment>(*contacts);
+    running.contacts = contacts.get();
+    running.chat = chat.get();
+    running.client->Attach(std::move(contacts));
+    running.client->Attach(std::move(chat));
+    running.client->Options().login.server = "127.0.0.1:" + std::to_string(server.MainPort());
+    running.client->Options().login.account = account;
+    running.client->Options().login.password = "demo";
+    running.client->Options().login.auto_login = true;
+    running.client->Open();
+    running.client->StartLogin();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return running.contacts->FriendListLoaded() && running.client->MainForm().StartupComplete(); }, 30000));
+  }
+
+  static bool Online(ChatClient& running, const std::string& user) {
+    std::lock_guard guard(running.contacts->Groups().Lock());
+    const TAUser* found = running.contacts->Groups().FindUser(user);
+    return found && found->Status != 0;
+  }
+
+  static QString Shown(TChatForm* window) { return window ? window->Displayer()->toPlainText() : QString(); }
+
+  ServerProcess server;
+  TempDir dir;
+  app::ui::RecordingDialogs dialogs;
+};
+
+TEST_F(ChatClientTest, MessagesReachTheFriendsWindowAndTheHistoryPage) {
+  ChatClient a, b;
+  LogIn(a, "10000");
+  LogIn(b, "10001");
+  // B lets anyone add it; A adds B.
+  {
+    TProfileClient& profiles = b.contacts->Profiles();
+    const net::OwnUser me = b.client->State().Me();
+    const auto loaded = profiles.Load(me.account, me.password);
+    ASSERT_TRUE(loaded);
+    ProfileEdit edit;
+    edit.nick_name = loaded->profile.nick_name;
+    edit.add_policy = 1;
+    edit.picture = loaded->picture;
+    ASSERT_TRUE(profiles.Update(edit, loaded->profile.nick_name).accepted);
+  }
+  const auto found = a.contacts->Requests().Search("10001");
+  ASSERT_TRUE(found && !found->Rows().empty());
+  a.contacts->Requests().Add(found->Rows()[0], "");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Online(a, "10001") && Online(b, "10000"); }, 15000));
+
+  // A writes; B's window opens by itself ("MsgAutoShow" is on).
+  TChatForm* to_b = a.chat->OpenChat("10001");
+  ASSERT_NE(to_b, nullptr);
+  to_b->SendChat(QStringLiteral("你好 beta :)"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(b.chat->Windows()->FindWindow("10000")).contains(QStringLiteral("你好 beta")); }, 15000));
+  TChatForm* from_a = b.chat->Windows()->FindWindow("10000");
+  EXPECT_TRUE(from_a->isVisible());
+  EXPECT_TRUE(Shown(from_a).contains(QStringLiteral("alpha : (")));
+
+  // With "MsgAutoShow" off, two messages wait in one pending window.
+  from_a->close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return b.chat->Windows()->FindWindow("10000") == nullptr; }, 5000));
+  b.client->Options().user.msg_auto_show = false;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !to_b->Sending(); }, 10000));
+  to_b->SendChat(QStringLiteral("one"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !to_b->Sending(); }, 10000));
+  to_b->SendChat(QStringLiteral("two"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(b.chat->Windows()->FindWindow("10000")).contains(QStringLiteral("two")); }, 15000));
+  EXPECT_EQ(b.chat->Windows()->WindowCount(), 1);
+  EXPECT_FALSE(b.chat->Windows()->FindWindow("10000")->isVisible());
+  EXPECT_EQ(b.client->MainForm().MessageQueue().PendingCount(), 1);
+
+  // Shutdown closes A's window, which writes its page.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !to_b->Sending(); }, 10000));
+  a.client->Hooks().close_chat_windows();
+  const THistoryStore store(HistoryFolder(dir / "home" / "10000"), "10000", "10001");
+  ASSERT_EQ(store.PageCount(), 1);
+  const std::string text = ReadRtf(store.Read(0).value_or("")).PlainText();
+  EXPECT_NE(text.find("你好 beta :)"), std::string::npos) << text;
+  EXPECT_NE(text.find("two"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace corvane::contacts::ui
