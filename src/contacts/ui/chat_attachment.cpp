@@ -12,6 +12,7 @@
 #include "contacts/ui/contacts_attachment.h"
 #include "contacts/ui/form_chat_his.h"
 #include "contacts/ui/form_quick_msg.h"
+#include "contacts/ui/friend_page.h"
 #include "net/ui/corvane_client.h"
 #include "platform/paths.h"
 
@@ -35,6 +36,15 @@ void TChatAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::AttachPoi
   ChatReceiverEvents events;
   events.incoming = [this](const IncomingChat& message) {
     QMetaObject::invokeMethod(this, [this, message] { OnIncoming(message); }, Qt::QueuedConnection);
+  };
+  // A stranger's new record shows in its group at once.
+  events.group_changed = [this](const std::string& group) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, group] {
+          if (TFriendPage* page = contacts_.Page()) page->Tree().RefreshGroup(group);
+        },
+        Qt::QueuedConnection);
   };
   receiver_ = std::make_unique<TChatReceiver>(contacts_.Groups(), contacts_.Contacts(), client.Dm(), options,
                                               events);
