@@ -18,6 +18,8 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <regex>
 #include <string>
@@ -201,12 +203,37 @@ class ServerProcess {
   }
 
   pid_t Pid() const { return pid_; }
+
+  // Stops the server with SIGSTOP and returns once every one of its threads
+  // is stopped: kill() returns before a busy worker on another core has
+  // stopped, and such a worker could still answer. The port stays bound.
+  void Pause() const {
+    kill(pid_, SIGSTOP);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!AllThreadsStopped() && std::chrono::steady_clock::now() < deadline) usleep(1000);
+  }
+  void Resume() const { kill(pid_, SIGCONT); }
   int MainPort() const { return main_port_; }
   int MessagePort() const { return message_port_; }
   int HttpPort() const { return http_port_; }
   const std::filesystem::path& DataDir() const { return data_.path(); }
 
  private:
+  bool AllThreadsStopped() const {
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid_) + "/task";
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+      std::FILE* stat = std::fopen((task.path() / "stat").c_str(), "r");
+      if (stat == nullptr) continue;
+      char line[512] = {};
+      const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+      std::fclose(stat);
+      const char* after_name = read ? std::strrchr(line, ')') : nullptr;
+      if (after_name == nullptr || after_name[1] == 0 || after_name[2] != 'T') return false;
+    }
+    return !error;
+  }
+
   static std::vector<std::string> Prefixed(const std::vector<std::string>& words) {
     std::vector<std::string> all = {"--pwhash-ops", "1", "--pwhash-mem", "8192"};
     all.insert(all.end(), words.begin(), words.end());

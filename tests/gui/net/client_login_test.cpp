@@ -198,7 +198,7 @@ TEST_F(ClientTest, BusyWithoutAnAnswerLeavesTheStatusOfflineAppliesAtOnce) {
   client->StartLogin();
   ASSERT_TRUE(LoggedIn(*client));
   app::ui::TMainForm& main = client->MainForm();
-  kill(server.Pid(), SIGSTOP);  // the server keeps its port but answers nothing
+  server.Pause();  // the server keeps its port but answers nothing
   main.StatusAction(2)->trigger();
   EXPECT_TRUE(main.StatusRequestPending());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !main.StatusRequestPending(); }, 30000));
@@ -208,7 +208,7 @@ TEST_F(ClientTest, BusyWithoutAnAnswerLeavesTheStatusOfflineAppliesAtOnce) {
   EXPECT_EQ(main.OwnStatus(), 0);
   EXPECT_EQ(main.Tray().Index(), 0);
   EXPECT_EQ(client->State().Status(), 0);
-  kill(server.Pid(), SIGCONT);
+  server.Resume();
 }
 
 TEST_F(ClientTest, BusyConfirmedByTheServerIsApplied) {
