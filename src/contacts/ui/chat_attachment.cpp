@@ -111,6 +111,9 @@ ChatFormContext TChatAttachment::FormContext() {
     if (contacts_.Hooks().send_file) contacts_.Hooks().send_file(user_name);
   };
   context.edit_quick_replies = [&client] { TFormQuickMsg::Open(platform::ProgramFolder() / kQuickReplyFile); };
+  context.open_link = [&client](const std::string& address) {
+    if (client.Hooks().open_text) client.Hooks().open_text(QString::fromStdString(address));
+  };
   context.dialogs = &client.Dialogs();
   context.files = &QtChatFileDialogs();
   return context;

@@ -27,6 +27,7 @@
 #include "app/text_list.h"
 #include "app/ui/user_dialogs.h"
 #include "contacts/face_table.h"
+#include "contacts/link_runs.h"
 #include "contacts/quick_replies.h"
 #include "contacts/ui/chat_file_dialogs.h"
 #include "contacts/ui/face_panel.h"
@@ -99,6 +100,9 @@ void TChatForm::BuildControls() {
 
   displayer_ = new QTextBrowser(this);
   displayer_->setOpenLinks(false);
+  connect(displayer_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+    if (context_.open_link) context_.open_link(url.toString().toStdString());
+  });
   displayer_->setContextMenuPolicy(Qt::CustomContextMenu);
   layout->addWidget(displayer_, 3);
 
@@ -273,13 +277,27 @@ void TChatForm::AppendBlock(const RichStyle& style, const std::string& text, int
   if (!cursor.block().text().isEmpty()) cursor.insertBlock(block);
   else cursor.setBlockFormat(block);
   const QTextCharFormat format = CharFormatOf(style);
-  const QString shown = Q(text);
+  // Text with its web addresses as links.
+  const auto insert_text = [&](const std::string& part) {
+    for (const LinkRun& run : SplitLinks(part)) {
+      if (!run.link) {
+        cursor.insertText(Q(run.text), format);
+        continue;
+      }
+      QTextCharFormat link = format;
+      link.setAnchor(true);
+      link.setAnchorHref(Q(LinkAddress(run.text)));
+      link.setFontUnderline(true);
+      link.setForeground(QColor(0x00, 0x00, 0xFF));
+      cursor.insertText(Q(run.text), link);
+    }
+  };
   if (!faces) {
-    cursor.insertText(shown, format);
+    insert_text(text);
   } else {
     for (const FaceRun& run : SplitFaceRuns(text)) {
       if (run.face < 0) {
-        cursor.insertText(Q(run.text), format);
+        insert_text(run.text);
         continue;
       }
       if (document->resource(QTextDocument::ImageResource, FaceUrl(run.face)).isNull())

@@ -167,6 +167,22 @@ TEST_F(ChatFormTest, IncomingRtfBodyIsPrefixedAndTheHeaderShowsInTheStatusBar) {
   EXPECT_EQ(history.paragraphs.back().indent, 15);
 }
 
+TEST_F(ChatFormTest, AddressesShowAsLinksThatOpenInTheBrowser) {
+  std::vector<std::string> opened;
+  ChatFormContext context = Context();
+  context.open_link = [&opened](const std::string& address) { opened.push_back(address); };
+  TChatForm window(ChatFriend{"20002", "Bo", 1}, context);
+  window.setAttribute(Qt::WA_DeleteOnClose, false);
+  window.AppendMessage("Bo : (x)", "\tsee www.example.cn now", false);
+  QString href;
+  for (QTextBlock block = window.Displayer()->document()->begin(); block.isValid(); block = block.next())
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+      if (it.fragment().charFormat().isAnchor()) href = it.fragment().charFormat().anchorHref();
+  EXPECT_EQ(href, QStringLiteral("http://www.example.cn"));
+  emit window.Displayer()->anchorClicked(QUrl(href));
+  EXPECT_EQ(opened, (std::vector<std::string>{"http://www.example.cn"}));
+}
+
 TEST_F(ChatFormTest, IncomingMessageInAnInactiveWindowFlashesAndSounds) {
   auto window = Window();
   window->AppendMessage("Bo : (x)", "\thi", false);

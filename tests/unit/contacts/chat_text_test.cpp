@@ -8,6 +8,7 @@
 #include "contacts/chat_message.h"
 #include "contacts/chat_time.h"
 #include "contacts/face_table.h"
+#include "contacts/link_runs.h"
 #include "contacts/msg_font.h"
 #include "contacts/site_message.h"
 #include "net/cipher_keys.h"
@@ -176,6 +177,25 @@ TEST(SiteMessages, HostMessageGoesEvenToAccountZeroAndIsCut) {
   EXPECT_EQ(request->text.size(), kSiteTextLimit);
   EXPECT_FALSE(ReadSiteMessageQuery(kSiteHostMessage, "content=hi"));
   EXPECT_FALSE(ReadSiteMessageQuery(2, "webid=1&content=hi"));
+}
+
+}  // namespace
+}  // namespace corvane::contacts
+
+namespace corvane::contacts {
+namespace {
+
+TEST(MessageLinks, AddressesUpToTheNextBlank) {
+  const std::vector<LinkRun> runs = SplitLinks("看 http://a.b/c?d=1 和 WWW.x.cn。ok http:// x");
+  ASSERT_EQ(runs.size(), 5u);
+  EXPECT_EQ(runs[0].text, "看 ");
+  EXPECT_TRUE(runs[1].link);
+  EXPECT_EQ(runs[1].text, "http://a.b/c?d=1");
+  EXPECT_TRUE(runs[3].link);
+  EXPECT_EQ(LinkAddress(runs[3].text), "http://WWW.x.cn");
+  EXPECT_FALSE(runs[4].link);
+  EXPECT_EQ(runs[4].text, "。ok http:// x");
+  EXPECT_TRUE(SplitLinks("").empty());
 }
 
 }  // namespace
