@@ -124,9 +124,15 @@ AddFolderResult ShareIndex::AddShareFolder(const std::string& path) {
     if (group_.FindFolder(folder)) return AddFolderResult::kExists;
     group_.AddFolder(folder);
   }
-  SaveFolderList();
   Changed();
-  StartJob([this, folder](std::stop_token stop) { ScanAnnounceSave(folder, stop); }, true);
+  // The folder list is saved by the worker: the database may be busy with
+  // another folder's save, and the caller may be the UI thread.
+  StartJob(
+      [this, folder](std::stop_token stop) {
+        SaveFolderList();
+        ScanAnnounceSave(folder, stop);
+      },
+      true);
   return AddFolderResult::kAdded;
 }
 

@@ -80,8 +80,8 @@ class ShareIndex {
   // checksum query (answer ignored) and the default share folder is created
   // on disk and added.
   void LoadShares();
-  // Appends the folder (trailing "/" cut), saves the folder list and starts
-  // its scan, announcement and save on a worker.
+  // Appends the folder (trailing "/" cut) and returns at once; a worker saves
+  // the folder list, then scans, announces and saves the folder.
   AddFolderResult AddShareFolder(const std::string& path);
   // Each first-level subfolder as its own shared folder; how many were added.
   int AddShareSubfolders(const std::string& path);

@@ -15,6 +15,7 @@
 #include "share/file_id.h"
 #include "share/folder_tree_text.h"
 #include "share/share_command_handlers.h"
+#include "share/sync_schedule.h"
 #include "share_rig.h"
 
 namespace corvane::share {
@@ -342,6 +343,30 @@ TEST(ShareIndexTest, KillDuringScanOrSaveLeavesAConsistentList) {
     }
     EXPECT_EQ(index.CountFiles(), rows);
     EXPECT_LE(rows, 1600u);
+  }
+}
+
+}  // namespace
+}  // namespace corvane::share
+
+namespace corvane::share {
+namespace {
+
+TEST(SyncScheduleTest, LoginAsksOrThePeriodPassed) {
+  struct Case {
+    bool asks;
+    std::optional<int> days;
+    std::size_t files;
+    bool sync, write;
+  };
+  for (const Case c : {Case{false, 3, 10, false, false}, Case{true, 3, 10, true, true},
+                       Case{false, 7, 10, false, false}, Case{false, 8, 10, true, true},
+                       Case{false, std::nullopt, 10, false, true},
+                       Case{true, 3, 5001, false, false}, Case{true, 3, 5000, true, true},
+                       Case{false, 30, 5001, false, false}, Case{false, 31, 5001, true, true}}) {
+    const SyncDecision d = DecideLoginSync(c.asks, c.days, c.files);
+    EXPECT_EQ(d.sync, c.sync) << c.asks << " " << c.days.value_or(-1) << " " << c.files;
+    EXPECT_EQ(d.write_date, c.write) << c.asks << " " << c.days.value_or(-1) << " " << c.files;
   }
 }
 
