@@ -13,6 +13,13 @@ bool TFiles::Add(TAFile file) {
   return true;
 }
 
+bool TFiles::SetDate(std::string_view file_id, std::int64_t date) {
+  const auto found = by_id_.find(std::string(file_id));
+  if (found == by_id_.end()) return false;
+  files_[found->second].date = date;
+  return true;
+}
+
 TAFile TFiles::Remove(std::string_view file_id) {
   const auto found = by_id_.find(std::string(file_id));
   if (found == by_id_.end()) return {};

@@ -38,6 +38,8 @@ class TFiles {
   const TAFile* Find(std::string_view file_id) const;
   // False (nothing added) when the FileID is already in this folder.
   bool Add(TAFile file);
+  // False when the FileID is not here.
+  bool SetDate(std::string_view file_id, std::int64_t date);
   // The removed file; file_id empty when it was not here.
   TAFile Remove(std::string_view file_id);
   void Clear();

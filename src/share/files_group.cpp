@@ -59,14 +59,20 @@ bool TFilesGroup::AddFile(TAFile file) {
   return true;
 }
 
-std::vector<TAFile> TFilesGroup::AddFiles(std::vector<TAFile> files) {
-  std::vector<TAFile> added;
+std::size_t TFilesGroup::AddFiles(std::vector<TAFile> files, std::vector<TAFile>* added) {
+  std::size_t count = 0;
   Guard guard(lock_);
+  TFiles* folder = nullptr;
   for (TAFile& file : files) {
-    TAFile copy = file;
-    if (AddFile(std::move(file))) added.push_back(std::move(copy));
+    if (!folder || folder->Folder() != file.folder) folder = FindFolder(file.folder);
+    if (!folder || folder_of_id_.count(file.file_id)) continue;
+    if (added) added->push_back(file);
+    std::string id = file.file_id;
+    if (!folder->Add(std::move(file))) continue;
+    folder_of_id_.emplace(std::move(id), folder);
+    ++count;
   }
-  return added;
+  return count;
 }
 
 std::optional<TAFile> TFilesGroup::RemoveFile(std::string_view file_id) {
@@ -84,6 +90,13 @@ void TFilesGroup::ClearFolder(std::string_view folder) {
   if (!files) return;
   for (const TAFile& file : files->Files()) folder_of_id_.erase(file.file_id);
   files->Clear();
+}
+
+void TFilesGroup::SetDates(const std::vector<std::pair<std::string, std::int64_t>>& dates) {
+  Guard guard(lock_);
+  for (const auto& [id, date] : dates)
+    if (const auto found = folder_of_id_.find(id); found != folder_of_id_.end())
+      found->second->SetDate(id, date);
 }
 
 bool TFilesGroup::HasFileID(std::string_view file_id) const {

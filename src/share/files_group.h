@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "share/files.h"
@@ -41,11 +42,14 @@ class TFilesGroup {
   // Adds the file to its folder (file.folder, which must be in the group);
   // false when its FileID is already shared anywhere or the folder is gone.
   bool AddFile(TAFile file);
-  // Adds each file like AddFile under one hold of the lock; the ones added.
-  std::vector<TAFile> AddFiles(std::vector<TAFile> files);
+  // Adds each file like AddFile under one hold of the lock; how many were
+  // added, and copies of them in `added` when given.
+  std::size_t AddFiles(std::vector<TAFile> files, std::vector<TAFile>* added = nullptr);
   // The removed file, nullopt when no folder had it.
   std::optional<TAFile> RemoveFile(std::string_view file_id);
   void ClearFolder(std::string_view folder);
+  // Sets the last-write dates of files still in the group (FileID -> date).
+  void SetDates(const std::vector<std::pair<std::string, std::int64_t>>& dates);
 
   bool HasFileID(std::string_view file_id) const;
   // The shared file with this FileID, both sides lower-cased.

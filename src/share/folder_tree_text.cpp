@@ -1,7 +1,5 @@
 #include "share/folder_tree_text.h"
 
-#include <cstdio>
-
 #include "app/file_paths.h"
 
 namespace corvane::share {
@@ -9,10 +7,9 @@ namespace {
 
 constexpr int kDeepestLevel = 99;
 
+// number is 0..98.
 std::string TwoDigits(int number) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", number);
-  return text;
+  return {static_cast<char>('0' + number / 10), static_cast<char>('0' + number % 10)};
 }
 
 }  // namespace

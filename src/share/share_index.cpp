@@ -114,6 +114,22 @@ void ShareIndex::LoadShares() {
     group_.AddFiles(store_.LoadFiles(folder));
   }
   Changed();
+  // The dates come from the disk, one stat per file: on a worker, so that
+  // start-up does not wait for 100,000 of them.
+  StartJob(
+      [this](std::stop_token stop) {
+        for (const std::string& folder : group_.FolderPaths()) {
+          std::vector<std::pair<std::string, std::int64_t>> dates;
+          for (const TAFile& file : group_.FilesOf(folder)) {
+            if (stop.stop_requested()) return;
+            struct stat info {};
+            if (::stat(file.path.c_str(), &info) == 0) dates.emplace_back(file.file_id, info.st_mtime);
+          }
+          group_.SetDates(dates);
+        }
+        Changed();
+      },
+      false);
 }
 
 AddFolderResult ShareIndex::AddShareFolder(const std::string& path) {
@@ -155,9 +171,7 @@ std::vector<TAFile> ShareIndex::ScanFolder(const std::string& folder, std::stop_
   std::vector<TAFile> found;
   std::vector<TAFile> added;
   auto flush = [&] {
-    std::vector<TAFile> now = group_.AddFiles(std::move(found));
-    added.insert(added.end(), std::make_move_iterator(now.begin()),
-                 std::make_move_iterator(now.end()));
+    group_.AddFiles(std::move(found), &added);
     found.clear();
   };
   for (const std::string& path : app::FindFiles(folder, "*.*")) {

@@ -76,7 +76,8 @@ class ShareIndex {
   TFilesGroup& Group() { return group_; }
   ShareAnnouncer& Announcer() { return announcer_; }
 
-  // Start-up: folders and files from the database. Without any folder: one
+  // Start-up: folders and files from the database (their dates follow from
+  // the disk on a worker, then `changed`). Without any folder: one
   // checksum query (answer ignored) and the default share folder is created
   // on disk and added.
   void LoadShares();

@@ -1,7 +1,5 @@
 #include "share/share_index_store.h"
 
-#include <sys/stat.h>
-
 #include <unordered_set>
 
 #include "app/text_list.h"
@@ -12,11 +10,6 @@ namespace {
 constexpr const char* kInsertFile =
     "insert into MyShareFile (GUID, FolderName, FileSize, FileType, FileDir) "
     "values (?, ?, ?, ?, ?)";
-
-std::int64_t ModifiedTime(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_mtime) : 0;
-}
 
 }  // namespace
 
@@ -42,10 +35,13 @@ std::vector<TAFile> ShareIndexStore::LoadFiles(const std::string& folder) {
   std::vector<TAFile> files;
   db_.Query("select GUID, FileSize, FileType, FileDir from MyShareFile where FolderName = ?",
             {folder}, [&](const DbRow& row) {
-              const std::string path = DbText(row[3]);
-              if (path.empty()) return;
-              TAFile file = MakeLocalFile(folder, path, DbInt(row[1]), ModifiedTime(path));
+              TAFile file;
+              file.path = DbText(row[3]);
+              if (file.path.empty()) return;
+              file.name = file.path.substr(file.path.rfind('/') + 1);
               file.file_id = app::AsciiLower(DbText(row[0]));
+              file.folder = folder;
+              file.size = DbInt(row[1]);
               file.type = DbText(row[2]);
               files.push_back(std::move(file));
             });

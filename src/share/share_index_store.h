@@ -21,8 +21,8 @@ class ShareIndexStore {
   std::vector<std::string> LoadFolders();
   // Replaces the folder list.
   bool SaveFolders(const std::vector<std::string>& folders);
-  // The folder's rows as files (FileID lower-cased, name from the path, date
-  // from the disk when the file is there).
+  // The folder's rows as files (FileID lower-cased, name from the path; the
+  // date is left 0 for the caller to read from the disk).
   std::vector<TAFile> LoadFiles(const std::string& folder);
   // Makes the folder's rows match `files`: rows for new paths are added,
   // rows whose path is no longer among them are deleted. One transaction.

@@ -109,6 +109,7 @@ TEST(ShareIndexTest, APathWithAQuoteIsSavedAndFoundAgain) {
   rig.Close();
   rig.Open();
   rig.index->LoadShares();
+  rig.index->WaitIdle();  // the dates follow from the disk
   const auto found = rig.index->FindByFileID(Id("don't stop.mp3", 77));
   ASSERT_TRUE(found);
   EXPECT_EQ(found->path, song);
