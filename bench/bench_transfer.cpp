@@ -126,7 +126,15 @@ struct Holders {
                                                        folder / ("holder" + std::to_string(i)),
                                                        corvane::share::TTCPTransFile::Timing{}, 8));
         peers.back()->Transfer().SetBandwidth(bandwidth);
-        peers.back()->Share(file);
+        // A holder keeps its file locked while it serves it: each holder gets
+        // a copy of its own, as holders on different machines have.
+        if (count == 1) {
+          peers.back()->Share(file);
+        } else {
+          const auto copy = folder / ("holder" + std::to_string(i)) / file.filename();
+          std::filesystem::copy_file(file, copy);
+          peers.back()->Share(copy);
+        }
         const int port = peers.back()->Port();
         [[maybe_unused]] auto written = ::write(pipe_ends[1], &port, sizeof port);
       }
@@ -164,8 +172,24 @@ std::filesystem::path MakeFile(const std::filesystem::path& path, std::uint64_t 
   return path;
 }
 
+// The kernel's count of UDP datagrams dropped for a full receive buffer.
+double KernelReceiveDrops() {
+  std::ifstream in("/proc/net/snmp");
+  std::string header, values;
+  while (std::getline(in, header) && std::getline(in, values)) {
+    if (header.rfind("Udp:", 0) != 0) continue;
+    std::istringstream names(header), numbers(values);
+    std::string name, number;
+    while (names >> name && numbers >> number)
+      if (name == "RcvbufErrors") return std::stod(number);
+  }
+  return 0;
+}
+
 struct Run {
   double seconds = 0;
+  double kernel_drops = 0;     // datagrams the kernel dropped meanwhile (whole machine)
+  double transport_drops = 0;  // datagrams the receiver's queue dropped
   std::int64_t bytes = 0;
   double sender_cpu = 0;
   double receiver_cpu = 0;
@@ -184,6 +208,7 @@ Run Download(const std::filesystem::path& file, std::uint64_t size, int sources,
                                     DownType::kNormal, true, 100, "", size);
   const double sender_before = ProcessCpuSeconds(holders.pid);
   const double receiver_before = SelfCpuSeconds();
+  const double kernel_before = KernelReceiveDrops();
   const auto start = Clock::now();
   for (int i = 0; i < sources; ++i)
     downloader.Transfer().AddSource(id, 100 + i, same_lan, 0,
@@ -202,6 +227,8 @@ Run Download(const std::filesystem::path& file, std::uint64_t size, int sources,
       run.finished ? static_cast<std::int64_t>(size) : (progress ? progress->bytes_received : 0);
   run.sender_cpu = ProcessCpuSeconds(holders.pid) - sender_before;
   run.receiver_cpu = SelfCpuSeconds() - receiver_before;
+  run.kernel_drops = KernelReceiveDrops() - kernel_before;
+  run.transport_drops = static_cast<double>(downloader.Dm().Transport().DroppedDatagrams());
   return run;
 }
 
@@ -228,6 +255,8 @@ void BM_Download(benchmark::State& state) {
   state.counters["ratio_to_raw_udp"] = rate / raw;
   state.counters["sender_cpu_s_per_GiB"] = run.sender_cpu / gib;
   state.counters["receiver_cpu_s_per_GiB"] = run.receiver_cpu / gib;
+  state.counters["kernel_receive_drops"] = run.kernel_drops;
+  state.counters["transport_queue_drops"] = run.transport_drops;
 }
 BENCHMARK(BM_Download)->Arg(1)->Arg(5)->Iterations(1)->Unit(benchmark::kMillisecond);
 
