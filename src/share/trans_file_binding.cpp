@@ -31,6 +31,23 @@ void BindTransferHooks(net::TClientCommandDM& dm, TTCPTransFile& transfer) {
   });
 }
 
+void UseContactsForPeers(TTCPTransFile::Events& events, TTCPTransFile::Seams& seams,
+                         const contacts::TAllGroups& groups) {
+  events.on_get_friend_info = [&groups](std::int64_t account) {
+    TTCPTransFile::FriendInfo info;
+    if (const auto peer = groups.GetPeerAddress(std::to_string(account))) {
+      info.ip = peer->ip;
+      info.port = peer->port;
+      info.nat_type = peer->nat_type;
+      info.same_lan = peer->same_lan;
+    }
+    return info;
+  };
+  seams.is_known_peer = [&groups](std::int64_t account, const std::string& ip) {
+    return groups.IsKnownPeerAddress(std::to_string(account), ip);
+  };
+}
+
 void UseTransferInDispatcher(net::DispatcherHooks& hooks, TTCPTransFile& transfer) {
   hooks.note_traversal_address = [&transfer](const std::string& account, const std::string& ip,
                                              int port) {

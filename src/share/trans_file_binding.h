@@ -5,6 +5,7 @@
 // module's Open; the component must outlive the binding's use (unbind by
 // clearing the module's transfer hooks before destroying the component).
 
+#include "contacts/all_groups.h"
 #include "net/client_command_dm.h"
 #include "net/dispatcher_events.h"
 #include "share/tcp_trans_file.h"
@@ -22,6 +23,12 @@ void UseTransport(TTCPTransFile::Events& events, net::TClientCommandDM& dm);
 // queue.
 void BindTransferHooks(net::TClientCommandDM& dm, TTCPTransFile& transfer);
 void UnbindTransferHooks(net::TClientCommandDM& dm);
+// OnGetFriendInfo from the contact list (under its lock): an online friend's
+// address, type and same-LAN flag; anyone else reads as unknown (empty ip).
+// The holder-side path check believes a requester only from an address the
+// contact list holds for that account. `groups` must outlive the component.
+void UseContactsForPeers(TTCPTransFile::Events& events, TTCPTransFile::Seams& seams,
+                         const contacts::TAllGroups& groups);
 // The dispatcher's calls into the component: traversal notices, relayed
 // connect requests, and whether a notice from an account is awaited.
 void UseTransferInDispatcher(net::DispatcherHooks& hooks, TTCPTransFile& transfer);
