@@ -36,7 +36,7 @@ int DaysInMonth(int year, int month) {
 }
 
 std::string Format(int year, int month, int day, int hour, int minute, int second) {
-  char text[32];
+  char text[80];  // room for six ints at their widest, so nothing is ever cut
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute,
                 second);
   return text;
