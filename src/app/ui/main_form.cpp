@@ -224,6 +224,13 @@ void TMainForm::SetPoints(long long points) {
 
 void TMainForm::SetTransferCounts(int downloads, int uploads) { strip_->SetTransferCounts(downloads, uploads); }
 
+void TMainForm::RecordChatGeometry(const QRect& placed) {
+  geometry_.chat_left = placed.left();
+  geometry_.chat_top = placed.top();
+  geometry_.chat_width = placed.width();
+  geometry_.chat_height = placed.height();
+}
+
 void TMainForm::SetGeometryFile(const std::filesystem::path& file) {
   geometry_file_ = file;
   geometry_ = TWindowGeometry::Load(file);

@@ -65,6 +65,9 @@ class TMainForm final : public QWidget {
   void SetTransferCounts(int downloads, int uploads);
   // Reads the placement file now and writes it back at shutdown.
   void SetGeometryFile(const std::filesystem::path& file);
+  // A chat window closed at `placed`: kept as "ChatFrm*" with the main
+  // window's placement at shutdown.
+  void RecordChatGeometry(const QRect& placed);
 
   bool StartupComplete() const { return startup_complete_; }
   bool Closing() const { return closing_; }

@@ -111,6 +111,7 @@ ChatFormContext TChatAttachment::FormContext() {
     if (contacts_.Hooks().send_file) contacts_.Hooks().send_file(user_name);
   };
   context.edit_quick_replies = [&client] { TFormQuickMsg::Open(platform::ProgramFolder() / kQuickReplyFile); };
+  context.record_geometry = [&client](const QRect& placed) { client.MainForm().RecordChatGeometry(placed); };
   context.open_link = [&client](const std::string& address) {
     if (client.Hooks().open_text) client.Hooks().open_text(QString::fromStdString(address));
   };

@@ -437,6 +437,7 @@ void TChatForm::closeEvent(QCloseEvent* event) {
     return;
   }
   SaveHistory();
+  if (context_.record_geometry && isVisible()) context_.record_geometry(geometry());
   QWidget::closeEvent(event);
 }
 

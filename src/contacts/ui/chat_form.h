@@ -63,6 +63,8 @@ struct ChatFormContext {
   std::function<void(const std::string& user_name)> view_info;
   std::function<void(const std::string& user_name)> send_file;
   std::function<void()> edit_quick_replies;
+  // The window closed at this place and size (the window-geometry options).
+  std::function<void(const QRect& placed)> record_geometry;
   // A link clicked in the conversation view: the built-in browser.
   std::function<void(const std::string& address)> open_link;
   app::ui::UserDialogs* dialogs = nullptr;  // required

@@ -194,11 +194,16 @@ TEST_F(ChatFormTest, IncomingMessageInAnInactiveWindowFlashesAndSounds) {
 }
 
 TEST_F(ChatFormTest, ClosingSavesTheBufferToTheLastPage) {
+  QRect recorded;
   {
-    auto window = Window();
+    ChatFormContext context = Context();
+    context.record_geometry = [&recorded](const QRect& placed) { recorded = placed; };
+    auto window = std::make_unique<TChatForm>(ChatFriend{"20002", "Bo", 1}, context);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->show();
     window->SendChat(QStringLiteral("keep me"));
     window->close();
+    EXPECT_EQ(recorded.size(), window->size());
   }
   const THistoryStore store(HistoryFolder(dir.path()), "10001", "20002");
   ASSERT_EQ(store.PageCount(), 1);
