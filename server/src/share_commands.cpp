@@ -16,15 +16,6 @@ namespace {
 net::Bytes Fail() { return net::RecordBuilder(net::kReplyFail).Take(); }
 net::Bytes Ok() { return net::RecordBuilder(net::kReplyOk).Take(); }
 
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (std::size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
-    parts.push_back(text.substr(start, at - start));
-  if (start < text.size()) parts.push_back(text.substr(start));
-  return parts;
-}
-
 std::optional<std::int64_t> Decimal(const std::string& text) {
   if (text.empty() || text.size() > 18) return std::nullopt;
   std::int64_t value = 0;
@@ -37,7 +28,7 @@ std::optional<std::int64_t> Decimal(const std::string& text) {
 
 // "fileid 0x01 name 0x01 size" checked against the FileID rule.
 std::optional<SharedFile> ReadEntry(const std::string& entry) {
-  const std::vector<std::string> parts = Split(entry, '\x01');
+  const std::vector<std::string> parts = app::SplitText(entry, '\x01', true);
   if (parts.size() != 3 || parts[1].empty()) return std::nullopt;
   const std::optional<std::int64_t> size = Decimal(parts[2]);
   if (!size) return std::nullopt;
@@ -95,7 +86,7 @@ net::Bytes ShareCommands::FileService(const ServerRequest& request) {
 
 net::Bytes ShareCommands::Announce(AccountId account, const std::string& batch) {
   std::vector<SharedFile> files;
-  for (const std::string& entry : Split(batch, '\t'))
+  for (const std::string& entry : app::SplitText(batch, '\t', true))
     if (std::optional<SharedFile> file = ReadEntry(entry)) files.push_back(std::move(*file));
   files_.Add(account, files);
   return Ok();
@@ -103,7 +94,7 @@ net::Bytes ShareCommands::Announce(AccountId account, const std::string& batch) 
 
 net::Bytes ShareCommands::Withdraw(AccountId account, const std::string& batch) {
   std::vector<std::string> ids;
-  for (const std::string& entry : Split(batch, '\t'))
+  for (const std::string& entry : app::SplitText(batch, '\t', true))
     if (!entry.empty()) ids.push_back(LowerWire(entry.substr(0, entry.find('\x01'))));
   files_.Remove(account, ids);
   return Ok();
@@ -201,8 +192,8 @@ void ShareCommands::Credit(const std::string& delivered_by, AccountId downloader
   std::vector<AccountId> allowed;
   if (file_id)
     for (const SharedFile& file : files_.Holders(*file_id)) allowed.push_back(file.account);
-  for (const std::string& entry : Split(delivered_by, '\t')) {
-    const std::vector<std::string> parts = Split(entry, '\x01');
+  for (const std::string& entry : app::SplitText(delivered_by, '\t', true)) {
+    const std::vector<std::string> parts = app::SplitText(entry, '\x01', true);
     if (parts.size() != 2) continue;
     const std::optional<AccountId> source = ParseAccount(parts[0]);
     const std::optional<std::int64_t> bytes = Decimal(parts[1]);

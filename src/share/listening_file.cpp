@@ -11,25 +11,9 @@
 #include <string>
 #include <system_error>
 
+#include "share/file_writes.h"
+
 namespace corvane::share {
-
-namespace {
-
-constexpr std::size_t kPaddingChunk = 256 * 1024;
-
-bool WriteAll(int fd, const char* data, std::size_t length, std::uint64_t offset) {
-  while (length > 0) {
-    const ssize_t written = ::pwrite(fd, data, length, static_cast<off_t>(offset));
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    length -= static_cast<std::size_t>(written);
-    offset += static_cast<std::uint64_t>(written);
-  }
-  return true;
-}
-
-}  // namespace
 
 ListeningFile::~ListeningFile() { Close(); }
 
@@ -67,21 +51,12 @@ void ListeningFile::Pad(std::uint64_t size, const std::filesystem::path& padding
   } catch (...) {
     return;  // an unreadable padding file is as good as none
   }
-  if (padding.empty()) return;
-  // Whole copies side by side, so a small padding file costs few writes.
-  const std::size_t copies = std::max<std::size_t>(1, kPaddingChunk / padding.size());
-  const std::string one = padding;
-  for (std::size_t i = 1; i < copies; ++i) padding += one;
-  while (length_ < size) {
-    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(padding.size(), size - length_));
-    if (!WriteAll(fd_, padding.data(), piece, length_)) return;
-    length_ += piece;
-  }
+  length_ = FillWithCopies(fd_, padding, length_, size);
 }
 
 bool ListeningFile::WriteBlock(std::uint64_t offset, std::span<const char> bytes) {
   if (fd_ < 0 || offset > length_ || bytes.size() > length_ - offset) return false;
-  return WriteAll(fd_, bytes.data(), bytes.size(), offset);
+  return WriteAll(fd_, bytes, offset);
 }
 
 }  // namespace corvane::share

@@ -10,32 +10,9 @@
 
 #include "app/text_list.h"
 #include "platform/thread_priority.h"
+#include "share/file_writes.h"
 
 namespace corvane::share {
-
-namespace {
-
-// Gap filling writes the block's copies in pieces of about this size, so a gap
-// of gigabytes costs neither the memory nor one system call per copy.
-constexpr std::size_t kFillChunkBytes = 256 * 1024;
-
-// pwrite until every byte is written; false on an error.
-bool WriteAll(int fd, const char* data, std::size_t length, std::uint64_t offset) {
-  while (length > 0) {
-    const ssize_t written = ::pwrite(fd, data, length, static_cast<off_t>(offset));
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (written == 0) return false;
-    data += written;
-    length -= static_cast<std::size_t>(written);
-    offset += static_cast<std::uint64_t>(written);
-  }
-  return true;
-}
-
-}  // namespace
 
 TWriteFileAdm::TWriteFileAdm() : TWriteFileAdm(Hooks{}) {}
 
@@ -158,24 +135,13 @@ void TWriteFileAdm::WriteAt(OpenFile& file, std::span<const char> bytes, std::ui
   if (offset > file.end) {
     // The gap up to the block is filled with whole copies of the block, then a
     // leading part of it, so the file never has a hole.
-    const std::size_t length = bytes.size();
-    const std::size_t copies = std::max<std::size_t>(1, kFillChunkBytes / length);
-    std::vector<char> pattern;
-    pattern.reserve(copies * length);
-    for (std::size_t i = 0; i < copies; ++i) pattern.insert(pattern.end(), bytes.begin(), bytes.end());
-    std::uint64_t at = file.end;
-    while (at < offset) {
-      const std::size_t piece =
-          static_cast<std::size_t>(std::min<std::uint64_t>(pattern.size(), offset - at));
-      if (!WriteAll(file.fd, pattern.data(), piece, at)) {
-        Report("Error 0033:write failed");
-        return;
-      }
-      at += piece;
-      file.end = at;
+    file.end = FillWithCopies(file.fd, bytes, file.end, offset);
+    if (file.end < offset) {
+      Report("Error 0033:write failed");
+      return;
     }
   }
-  if (!WriteAll(file.fd, bytes.data(), bytes.size(), offset)) {
+  if (!WriteAll(file.fd, bytes, offset)) {
     Report("Error 0033:write failed");
     return;
   }
