@@ -11,6 +11,7 @@
 #include "cli_client.h"
 #include "cli_online.h"
 #include "cli_shares.h"
+#include "cli_transfer_link.h"
 #include "net/client_command_handlers.h"
 #include "net/command_record.h"
 #include "net/domain_name.h"
@@ -22,6 +23,8 @@
 #include "net/registration.h"
 #include "net/registration_rules.h"
 #include "platform/paths.h"
+#include "share/tcp_trans_file.h"
+#include "share/trans_file_binding.h"
 
 namespace corvane::cli {
 namespace {
@@ -89,22 +92,46 @@ int RunServe(const CliArgs& args) {
     std::cerr << "corvane-cli: this account was banned by the server" << std::endl;
     kill(getpid(), SIGTERM);
   };
-  net::ClientCommandHandlers handlers(client.Dm(), events, {});
-  if (const int code = client.LogInOrExplain(); code != kExitOk) return code;
+  // The share index answers the transfer's questions: which path a FileID
+  // is, and where a finished download goes. Other users download through the
+  // transfer component, bound to the data module before logging in.
+  CliShares shares(client);
+  const bool shares_open = shares.Open();
+  share::TTCPTransFile::Events transfer_events;
+  share::UseTransport(transfer_events, client.Dm());
+  UseServerForHolders(transfer_events, client);
+  transfer_events.on_get_file_dir = [&shares](const std::string& file_id) {
+    return shares.Index().GetFileDir(file_id);
+  };
+  transfer_events.on_down_finish = [&shares](const std::string& path, std::int64_t, int,
+                                             const std::string& delivered_by) {
+    shares.Index().AddFinishedDownload(path, delivered_by);
+  };
+  share::TTCPTransFile transfer(std::move(transfer_events), {}, share::TTCPTransFile::Timing{}, {});
+  const auto handlers = HostTransfer(client, transfer, events);
+  if (const int code = client.LogInOrExplain(); code != kExitOk) {
+    share::UnbindTransferHooks(client.Dm());
+    return code;
+  }
+  ApplyLogin(client, transfer);
+  transfer.Start();
 
   net::NetServiceSettings settings;
   settings.program_folder = platform::ProgramFolder();
   net::TNetServices services(client.Dm(), client.State(), settings, {}, {});
   std::cout << "serving on UDP port " << client.Dm().Port() << std::endl;
   // The share index: the server's copy is checked and announced again when it differs.
-  CliShares shares(client);
-  if (shares.Open()) {
+  if (shares_open) {
     shares.Index().LoadShares();
     shares.Index().StartSync();
     std::cout << "sharing " << shares.Index().CountFiles() << " files" << std::endl;
   }
 
-  StayOnline(client, services, stop_signals, [&shares] { shares.Index().Stop(); });
+  StayOnline(client, services, stop_signals, [&shares, &transfer, &client] {
+    share::UnbindTransferHooks(client.Dm());
+    transfer.Shutdown();
+    shares.Index().Stop();
+  });
   if (banned) return kExitRefused;
   GoOffline(client);
   return kExitOk;

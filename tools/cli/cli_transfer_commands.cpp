@@ -12,15 +12,13 @@
 
 #include "app/text_format.h"
 #include "cli_client.h"
-#include "net/cipher_keys.h"
+#include "cli_transfer_link.h"
 #include "net/client_command_handlers.h"
 #include "net/command_record.h"
-#include "net/hex_text_cipher.h"
 #include "platform/paths.h"
 #include "share/file_id.h"
 #include "share/tcp_trans_file.h"
 #include "share/trans_file_binding.h"
-#include "share/traversal_records.h"
 
 namespace corvane::cli {
 namespace {
@@ -106,12 +104,11 @@ int RunGet(const CliArgs& args) {
       std::filesystem::absolute(Option(args, "dest", name)).lexically_normal().string();
   const std::string file_id = share::MakeFileID(name, static_cast<std::uint64_t>(size));
 
-  // Without sources the server names the holders: log in (once the transfer
-  // component can take the dispatcher's traversal calls).
+  // Without sources the server names the holders: log in.
   std::unique_ptr<CliClient> client;
   std::unique_ptr<net::TClientCommandDM> own_dm;
   net::TClientCommandDM* dm = nullptr;
-  std::int64_t own_account = args.account ? net::ParseNumber(*args.account, 0) : 0;
+  const std::int64_t own_account = args.account ? net::ParseNumber(*args.account, 0) : 0;
   if (sources.empty()) {
     client = std::make_unique<CliClient>(args);
     dm = &client->Dm();
@@ -142,32 +139,10 @@ int RunGet(const CliArgs& args) {
     return share::TTCPTransFile::FriendInfo{found->second.host, found->second.port,
                                             found->second.nat_type, false};
   };
-  if (client) {
-    events.on_get_file_id_info = [&client](const std::string& id, const std::string&) {
-      const net::HexTextCipher cipher(net::CommandKey());
-      net::RecordBuilder record(12);
-      record.Add(51, cipher.Encipher(client->Account())).Add(70, "2").Add(72, id).Add(59, "2");
-      const net::Bytes reply = client->Dm().ServerRequest(record.View(), true);
-      if (!net::IsReplyOk(reply)) return std::string();
-      net::FieldList fields;
-      net::SplitFields(std::string_view(reply).substr(4), fields);
-      return net::FindFieldText(fields, 133);
-    };
-  }
   share::TTCPTransFile* transfer_ptr = nullptr;
   share::TTCPTransFile::Seams seams;
   if (client) {
-    // The server's holders are reached through the traversal; a holder behind
-    // a translator is asked, through the server, to send first.
-    events.on_tell_con_me = [&client, dm](const std::string& id, const std::string& send_dir,
-                                          std::int64_t holder) {
-      const net::Endpoint server = client->Dm().Servers().Main();
-      dm->SendCommand(
-          server.host, server.port,
-          share::BuildConnectRequest(net::ParseNumber(client->Account(), 0), "", dm->Port(), holder,
-                                     id, send_dir, dm->Session().NatType()),
-          false);
-    };
+    UseServerForHolders(events, *client);
   } else {
     // The command line names reachable peers: each is tried as it is.
     seams.offer_source = [&transfer_ptr](const share::TTCPTransFile::SourceOffer& offer) {
@@ -181,28 +156,22 @@ int RunGet(const CliArgs& args) {
   transfer_ptr = &transfer;
   std::unique_ptr<net::ClientCommandHandlers> handlers;
   if (client) {
-    net::DispatcherHooks hooks;
-    share::UseTransferInDispatcher(hooks, transfer);
-    hooks.apply_nat_type = [&transfer](int nat_type) { transfer.SetOwnNatType(nat_type); };
-    handlers = std::make_unique<net::ClientCommandHandlers>(*dm, net::DispatcherEvents{}, hooks);
-    share::BindTransferHooks(*dm, transfer);
+    handlers = HostTransfer(*client, transfer, {});
     if (const int code = client->LogInOrExplain(); code != kExitOk) {
       share::UnbindTransferHooks(*dm);
       return code;
     }
-    own_account = net::ParseNumber(client->Account(), 0);
-    transfer.SetOwnNatType(dm->Session().NatType());
-    transfer.SetSourceLimit(
-        share::TTCPTransFile::SourceLimitFromPoints(client->State().PointsTotal()));
+    ApplyLogin(*client, transfer);
+  } else {
+    const std::filesystem::path work = platform::ProgramFolder() / "work";
+    std::filesystem::create_directories(work);
+    transfer.SetOwnAccount(own_account);
+    transfer.SetWorkFolder(work);
+    transfer.SetProgramFolder(platform::ProgramFolder());
+    transfer.SetSourceLimit(std::max<int>(1, static_cast<int>(sources.size())));
+    share::BindTransferHooks(*dm, transfer);
+    own_dm->Open();
   }
-  const std::filesystem::path work = platform::ProgramFolder() / "work";
-  std::filesystem::create_directories(work);
-  transfer.SetOwnAccount(own_account);
-  transfer.SetWorkFolder(work);
-  transfer.SetProgramFolder(platform::ProgramFolder());
-  if (!client) transfer.SetSourceLimit(std::max<int>(1, static_cast<int>(sources.size())));
-  share::BindTransferHooks(*dm, transfer);
-  if (own_dm) own_dm->Open();
   transfer.Start();
 
   // A download left by an earlier run resumes from the list.
