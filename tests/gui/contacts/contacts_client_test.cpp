@@ -23,6 +23,7 @@
 #include "contacts_gui_rig.h"
 #include "integration/server_process.h"
 #include "net/ui/corvane_client.h"
+#include "client_folders.h"
 
 namespace corvane::contacts::ui {
 namespace {
@@ -40,14 +41,7 @@ class ContactsClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server.Start());
-    setenv("CORVANE_HOME", (dir / "home").c_str(), 1);
-    setenv("CORVANE_SYSDIR", (dir / "sys").c_str(), 1);
-    setenv("CORVANE_RUNTIME_DIR", (dir / "run").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    setenv("CORVANE_LOCAL_ADDRESS", "127.0.0.1", 1);
-    setenv("CORVANE_SITE_URL", "http://127.0.0.1:1", 1);
-    fs::create_directories(dir / "run");
-    fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
+    corvane::testing::UseClientFolders(dir.path());
     for (const auto& [account, nick] : {std::pair{"10000", "alpha"}, std::pair{"10001", "beta"}}) {
       const auto made = server.Admin({"create-account", "--account", account, "--password", "demo", "--nick", nick});
       ASSERT_EQ(made.exit_code, 0) << made.err;

@@ -23,6 +23,7 @@
 #include "platform/instance_lock.h"
 #include "app/recording_dialogs.h"
 #include "support_temp_dir.h"
+#include "client_folders.h"
 
 namespace corvane::net::ui {
 namespace {
@@ -39,14 +40,7 @@ class ClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server.Start());
-    setenv("CORVANE_HOME", (dir / "home").c_str(), 1);
-    setenv("CORVANE_SYSDIR", (dir / "sys").c_str(), 1);
-    setenv("CORVANE_RUNTIME_DIR", (dir / "run").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    setenv("CORVANE_LOCAL_ADDRESS", "127.0.0.1", 1);
-    setenv("CORVANE_SITE_URL", "http://127.0.0.1:1", 1);  // no site: checks fail at once
-    fs::create_directories(dir / "run");
-    fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
+    corvane::testing::UseClientFolders(dir.path());
     const auto made = server.Admin({"create-account", "--account", "10000", "--password", "demo", "--nick", "demo"});
     ASSERT_EQ(made.exit_code, 0) << made.err;
   }
