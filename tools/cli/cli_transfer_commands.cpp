@@ -12,6 +12,7 @@
 
 #include "app/text_format.h"
 #include "cli_client.h"
+#include "cli_online.h"
 #include "cli_transfer_link.h"
 #include "net/client_command_handlers.h"
 #include "net/command_record.h"
@@ -54,15 +55,6 @@ std::optional<SourceArg> ParseSource(const std::string& text) {
     source.nat_type = static_cast<int>(net::ParseNumber(rest.substr(nat + 1), -1));
   if (source.port <= 0 || source.port > 65535 || source.nat_type < 0) return std::nullopt;
   return source;
-}
-
-sigset_t BlockStopSignals() {
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-  return stop_signals;
 }
 
 // True when a stop signal arrived within `wait`.
