@@ -24,6 +24,7 @@
 #include "net/wire_text.h"
 #include "platform/instance_lock.h"
 #include "platform/paths.h"
+#include "share/ui/share_attachment.h"
 
 namespace {
 using namespace corvane;
@@ -71,8 +72,10 @@ int main(int argc, char** argv) {
   net::ui::TCorvaneClient client(setup, dialogs);
   auto contacts_part = std::make_unique<contacts::ui::TContactsAttachment>();
   auto chat_part = std::make_unique<contacts::ui::TChatAttachment>(*contacts_part);
+  auto share_part = std::make_unique<share::ui::TShareAttachment>(*contacts_part);
   client.Attach(std::move(contacts_part));
   client.Attach(std::move(chat_part));
+  client.Attach(std::move(share_part));
   try {
     client.Open();
   } catch (const std::runtime_error& error) {

@@ -1,0 +1,62 @@
+#include "share/ui/share_attachment.h"
+
+#include <QString>
+
+#include "net/cipher_keys.h"
+#include "net/site_url.h"
+#include "net/ui/corvane_client.h"
+#include "platform/shell_open.h"
+
+namespace corvane::share::ui {
+
+TShareAttachment::TShareAttachment(contacts::ui::TContactsAttachment& contacts) : contacts_(contacts) {}
+
+TShareAttachment::~TShareAttachment() {
+  handlers_.reset();
+  index_.reset();
+}
+
+void TShareAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::AttachPoints /*points*/) {
+  net::TClientCommandDM& dm = client.Dm();
+  ShareServerLink link;
+  link.send = [&dm](const net::Bytes& record) {
+    const net::Endpoint main = dm.Servers().Main();
+    dm.SendCommand(main.host, main.port, record, false);
+  };
+  link.request = [&dm](const net::Bytes& record) { return dm.ServerRequest(record, false); };
+  ShareIndexHooks hooks;
+  net::TNetServices& services = client.Services();
+  hooks.is_blocked_name = [&services](std::string_view name) { return services.IsBlockedName(name); };
+  // Until login the database is closed: the index is empty and a browse gets
+  // an empty listing.
+  index_ = std::make_unique<ShareIndex>(db_, std::move(link), std::move(hooks));
+  handlers_ = std::make_unique<ShareCommandHandlers>(dm, contacts_.Groups(), *index_);
+}
+
+void TShareAttachment::LoggedIn(net::ui::TCorvaneClient& client) {
+  app::ui::UserDialogs& dialogs = client.Dialogs();
+  QWidget* window = &client.MainForm();
+  const std::string site = net::SiteBaseUrl({}, client.Dm().Servers().Main().host);
+  DatabaseFailureHooks failure;
+  failure.show_error = [&dialogs, window](const std::string& text, const std::string& title) {
+    dialogs.ShowMessage(window, QString::fromStdString(text), QString::fromStdString(title),
+                        app::ui::MessageIcon::kError);
+  };
+  failure.ask = [&dialogs, window](const std::string& question, const std::string& title) {
+    return dialogs.Ask(window, QString::fromStdString(question), QString::fromStdString(title));
+  };
+  failure.open_site_path = [site](const std::string& path) { platform::ShellOpen(site + path); };
+  if (!db_.OpenDatabase(ClientDatabasePath(client.UserFolder()), net::DatabaseKey(), failure)) return;
+
+  const net::OwnUser me = client.State().Me();
+  index_->SetIdentity({me.account, me.password});
+  index_->SetDownloadFolder(client.Options().DownloadFolder().string());
+  index_->LoadShares();
+  index_->StartSync();
+}
+
+void TShareAttachment::SaveState(net::ui::TCorvaneClient& /*client*/) {
+  if (index_) index_->Stop();
+}
+
+}  // namespace corvane::share::ui

@@ -1,0 +1,91 @@
+// The share index inside the running client, against the real server: login
+// opens the account's local database; a database that cannot be opened asks
+// about the driver and the client goes on with an empty share list.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <fstream>
+
+#include "app/recording_dialogs.h"
+#include "app/ui/main_form.h"
+#include "client_folders.h"
+#include "contacts/ui/contacts_attachment.h"
+#include "integration/server_process.h"
+#include "net/ui/corvane_client.h"
+#include "share/ui/share_attachment.h"
+
+namespace corvane::share::ui {
+namespace {
+using corvane::testing::ServerProcess;
+using corvane::testing::TempDir;
+namespace fs = std::filesystem;
+
+class ShareAttachmentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.Start());
+    corvane::testing::UseClientFolders(dir.path());
+    const auto made = server.Admin({"create-account", "--account", "10000", "--password", "demo"});
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+  }
+  void TearDown() override { client.reset(); }
+
+  void LogIn() {
+    net::ui::ClientSetup setup;
+    setup.program_folder = dir / "home";
+    setup.machine_folder = dir / "sys";
+    setup.system_folder = dir / "sys" / "system";
+    setup.program_file = dir / "home" / "corvane";
+    setup.local_port = 0;
+    setup.wait_reply_ms = 600;
+    setup.audio_output = QStringLiteral("null");
+    setup.terminate = [] {};
+    client = std::make_unique<net::ui::TCorvaneClient>(setup, dialogs);
+    auto contacts = std::make_unique<contacts::ui::TContactsAttachment>();
+    auto shares = std::make_unique<TShareAttachment>(*contacts);
+    share = shares.get();
+    client->Attach(std::move(contacts));
+    client->Attach(std::move(shares));
+    client->Options().login.server = "127.0.0.1:" + std::to_string(server.MainPort());
+    client->Options().login.account = "10000";
+    client->Options().login.password = "demo";
+    client->Options().login.auto_login = true;
+    client->Open();
+    client->StartLogin();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client->MainForm().StartupComplete(); }, 30000));
+  }
+
+  fs::path DatabaseFile() const { return dir / "home" / "10000" / "Data" / "Client.mdb"; }
+
+  ServerProcess server;
+  TempDir dir;
+  app::ui::RecordingDialogs dialogs;
+  std::unique_ptr<net::ui::TCorvaneClient> client;
+  TShareAttachment* share = nullptr;
+};
+
+TEST_F(ShareAttachmentTest, LoginOpensTheAccountsDatabase) {
+  LogIn();
+  EXPECT_TRUE(share->DatabaseOpen());
+  EXPECT_TRUE(fs::is_regular_file(DatabaseFile()));
+  EXPECT_TRUE(dialogs.questions.empty());
+}
+
+TEST_F(ShareAttachmentTest, AnUnreadableDatabaseAsksAboutTheDriverAndTheClientGoesOn) {
+  fs::create_directories(DatabaseFile().parent_path());
+  std::ofstream(DatabaseFile(), std::ios::binary) << std::string(4096, 'x');
+  dialogs.answer_yes = false;
+  LogIn();
+  EXPECT_FALSE(share->DatabaseOpen());
+  ASSERT_EQ(dialogs.questions.size(), 1u);
+  EXPECT_EQ(dialogs.questions[0].text, QString::fromUtf8(kDbDriverQuestion));
+  EXPECT_EQ(dialogs.questions[0].title, QString::fromUtf8(kDbDriverTitle));
+  EXPECT_EQ(share->Index().CountFiles(), 0u);
+  EXPECT_TRUE(client->MainForm().isVisible());
+  // The file that could not be read is left as it was.
+  EXPECT_EQ(fs::file_size(DatabaseFile()), 4096u);
+}
+
+}  // namespace
+}  // namespace corvane::share::ui
