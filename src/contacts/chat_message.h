@@ -31,7 +31,7 @@ struct TQQMsg {
 // A message of `text` from sender to receiver at `now`.
 TQQMsg MakeChatMessage(const std::string& sender, const std::string& receiver,
                        std::string_view text, std::chrono::system_clock::time_point now);
-// The command 22 record of a message with the sender's font specification.
+// The command 22 record of a message with the sender's font settings.
 net::Bytes BuildChatCommand(const TQQMsg& message, std::string_view font_spec);
 
 // "nick :(time)": the own header has no blank before the parenthesis.

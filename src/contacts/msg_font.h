@@ -37,7 +37,7 @@ struct FontStyle {
 MsgFont MsgFontFromOptions(const app::UserOptions& options);
 // The tag 88 text of a font.
 std::string MsgFontSpec(const MsgFont& font);
-// A received specification; missing or unreadable parts take `own`'s.
+// A received font text; missing or unreadable parts take `own`'s.
 MsgFont ReadMsgFontSpec(std::string_view spec, const MsgFont& own);
 
 FontStyle ReadFontStyle(std::string_view style);

@@ -85,7 +85,7 @@ class TChatForm final : public QWidget {
   void UpdateFriend(const ChatFriend& chat_friend);
 
   // Shows a message: the header + " 说：" block, then the body. An incoming
-  // body is the sender's font specification, a tab, and the text.
+  // body is the sender's font text, a tab, and the text.
   void AppendMessage(const std::string& header, const std::string& body, bool own);
   // SendChat with the given text (actSend passes the input's text).
   void SendChat(const QString& text);

@@ -1,5 +1,5 @@
 // The texts around a chat message: faces, headers, bodies, font
-// specifications, time reading rules and site-page requests.
+// texts, time reading rules and site-page requests.
 #include <gtest/gtest.h>
 
 #include <chrono>
