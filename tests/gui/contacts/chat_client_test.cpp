@@ -46,15 +46,7 @@ class ChatClientTest : public ::testing::Test {
   void TearDown() override { testing::CloseNotice(); }
 
   void LogIn(ChatClient& running, const std::string& account) {
-    net::ui::ClientSetup setup;
-    setup.program_folder = dir / "home";
-    setup.machine_folder = dir / ("sys" + account);
-    setup.system_folder = dir / ("sys" + account) / "system";
-    setup.program_file = dir / "home" / "corvane";
-    setup.local_port = 0;
-    setup.wait_reply_ms = 600;
-    setup.audio_output = QStringLiteral("null");
-    setup.terminate = [] {};
+    const net::ui::ClientSetup setup = corvane::testing::TestClientSetup(dir.path(), "sys" + account);
     running.client = std::make_unique<net::ui::TCorvaneClient>(setup, dialogs);
     auto contacts = std::make_unique<TContactsAttachment>();
     auto chat = std::make_unique<TChatAttachment>(*contacts);
@@ -62,10 +54,7 @@ class ChatClientTest : public ::testing::Test {
     running.chat = chat.get();
     running.client->Attach(std::move(contacts));
     running.client->Attach(std::move(chat));
-    running.client->Options().login.server = "127.0.0.1:" + std::to_string(server.MainPort());
-    running.client->Options().login.account = account;
-    running.client->Options().login.password = "demo";
-    running.client->Options().login.auto_login = true;
+    corvane::testing::SaveAutoLogin(*running.client, server.MainPort(), account, "demo");
     running.client->Open();
     running.client->StartLogin();
     ASSERT_TRUE(QTest::qWaitFor(

@@ -55,23 +55,12 @@ class ContactsClientTest : public ::testing::Test {
 
   // A logged-in windowed client with the contacts attached.
   void LogIn(Running& running, const std::string& account) {
-    net::ui::ClientSetup setup;
-    setup.program_folder = dir / "home";
-    setup.machine_folder = dir / ("sys" + account);
-    setup.system_folder = dir / ("sys" + account) / "system";
-    setup.program_file = dir / "home" / "corvane";
-    setup.local_port = 0;
-    setup.wait_reply_ms = 600;
-    setup.audio_output = QStringLiteral("null");
-    setup.terminate = [] {};
+    const net::ui::ClientSetup setup = corvane::testing::TestClientSetup(dir.path(), "sys" + account);
     running.client = std::make_unique<net::ui::TCorvaneClient>(setup, dialogs);
     auto attachment = std::make_unique<TContactsAttachment>();
     running.contacts = attachment.get();
     running.client->Attach(std::move(attachment));
-    running.client->Options().login.server = "127.0.0.1:" + std::to_string(server.MainPort());
-    running.client->Options().login.account = account;
-    running.client->Options().login.password = "demo";
-    running.client->Options().login.auto_login = true;
+    corvane::testing::SaveAutoLogin(*running.client, server.MainPort(), account, "demo");
     running.client->Open();
     QObject::connect(running.client.get(), &net::ui::TCorvaneClient::LoginFinished,
                      [&running](bool ok) { running.outcomes.push_back(ok); });

@@ -48,14 +48,9 @@ class ClientTest : public ::testing::Test {
   std::string ServerOption() const { return "127.0.0.1:" + std::to_string(server.MainPort()); }
 
   ClientSetup Setup(int port = 0) {
-    ClientSetup setup;
-    setup.program_folder = dir / "home";
-    setup.machine_folder = dir / "sys";
-    setup.system_folder = dir / "sys" / "system";
-    setup.program_file = dir / "home" / "corvane";
+    ClientSetup setup = corvane::testing::TestClientSetup(dir.path());
     setup.local_port = port;
     setup.wait_reply_ms = kQuickReplyMs;
-    setup.audio_output = QStringLiteral("null");
     setup.terminate = [this] { ++terminations; };
     return setup;
   }

@@ -32,25 +32,14 @@ class ShareAttachmentTest : public ::testing::Test {
   void TearDown() override { client.reset(); }
 
   void LogIn() {
-    net::ui::ClientSetup setup;
-    setup.program_folder = dir / "home";
-    setup.machine_folder = dir / "sys";
-    setup.system_folder = dir / "sys" / "system";
-    setup.program_file = dir / "home" / "corvane";
-    setup.local_port = 0;
-    setup.wait_reply_ms = 600;
-    setup.audio_output = QStringLiteral("null");
-    setup.terminate = [] {};
+    const net::ui::ClientSetup setup = corvane::testing::TestClientSetup(dir.path());
     client = std::make_unique<net::ui::TCorvaneClient>(setup, dialogs);
     auto contacts = std::make_unique<contacts::ui::TContactsAttachment>();
     auto shares = std::make_unique<TShareAttachment>(*contacts);
     share = shares.get();
     client->Attach(std::move(contacts));
     client->Attach(std::move(shares));
-    client->Options().login.server = "127.0.0.1:" + std::to_string(server.MainPort());
-    client->Options().login.account = "10000";
-    client->Options().login.password = "demo";
-    client->Options().login.auto_login = true;
+    corvane::testing::SaveAutoLogin(*client, server.MainPort(), "10000", "demo");
     client->Open();
     client->StartLogin();
     ASSERT_TRUE(QTest::qWaitFor([&] { return client->MainForm().StartupComplete(); }, 30000));
