@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -73,13 +74,22 @@ void SiteServer::Start() {
   }
   if (bound_port_ <= 0)
     throw std::runtime_error("cannot bind HTTP " + host_ + ":" + std::to_string(port_));
-  thread_ = std::thread([this] { http_->listen_after_bind(); });
+  std::promise<void> finished;
+  listener_finished_ = finished.get_future();
+  thread_ = std::thread([this, finished = std::move(finished)]() mutable {
+    http_->listen_after_bind();
+    finished.set_value();
+  });
 }
 
 void SiteServer::Stop() {
   if (!http_) return;
-  http_->stop();
-  if (thread_.joinable()) thread_.join();
+  // The listener ignores a stop that arrives before it is running, so a stop
+  // right after Start() would be lost and the join would wait for ever: repeat
+  // it until the listener has ended.
+  constexpr auto kRetry = std::chrono::milliseconds(5);
+  while (listener_finished_.wait_for(kRetry) != std::future_status::ready) http_->stop();
+  thread_.join();
   http_.reset();
 }
 

@@ -5,6 +5,7 @@
 // file. What lies there comes from `corvane-server admin publish`.
 
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -39,6 +40,7 @@ class SiteServer {
   int bound_port_ = 0;
   std::unique_ptr<httplib::Server> http_;
   std::thread thread_;
+  std::future<void> listener_finished_;  // ready once the listener thread has returned
 };
 
 }  // namespace corvane::server

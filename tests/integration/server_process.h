@@ -180,6 +180,26 @@ class ServerProcess {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
+  // Like Stop, but gives the server `limit` to end; when it has not ended by
+  // then it is killed and the result is empty.
+  std::optional<int> StopWithin(std::chrono::milliseconds limit, int signal_number = SIGTERM) {
+    if (pid_ <= 0) return std::nullopt;
+    kill(pid_, signal_number);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        Stop(SIGKILL);
+        return std::nullopt;
+      }
+      usleep(2000);
+    }
+    pid_ = -1;
+    if (stdout_fd_ >= 0) close(stdout_fd_);
+    stdout_fd_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
   // True while the process has not ended.
   bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
 

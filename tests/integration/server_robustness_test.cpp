@@ -7,6 +7,7 @@
 #include <asio.hpp>
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <random>
@@ -170,6 +171,40 @@ TEST(ServerRobustness, SigtermEndsCleanlyAndSessionsSurviveARestart) {
   EXPECT_EQ(Status(client.Heartbeat(10000, "pw")), net::kReplyOk);
   EXPECT_EQ(Status(client.Heartbeat(10000, "wrong")), net::kReplyFail);
   EXPECT_EQ(server.Stop(SIGINT), 0);
+}
+
+// Keeps every core busy while it lives.
+class CpuLoad {
+ public:
+  CpuLoad() {
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+      threads_.emplace_back([this] {
+        volatile std::uint64_t spin = 0;
+        while (running_.load(std::memory_order_relaxed)) spin = spin + 1;
+      });
+  }
+  ~CpuLoad() {
+    running_ = false;
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+ private:
+  std::atomic<bool> running_{true};
+  std::vector<std::thread> threads_;
+};
+
+// A stop that arrives while the server is still starting its listeners must
+// not be lost: every stop, right after the listening line and with every core
+// busy, ends the process within two seconds.
+TEST(ServerRobustness, StopsPromptlyRightAfterStartingUnderLoad) {
+  const CpuLoad load;
+  ServerProcess server;
+  for (int round = 0; round < 200; ++round) {
+    ASSERT_TRUE(server.Start()) << "round " << round;
+    const std::optional<int> exit_code = server.StopWithin(2s);
+    ASSERT_TRUE(exit_code.has_value()) << "round " << round << ": still running 2 s after SIGTERM";
+    ASSERT_EQ(*exit_code, 0) << "round " << round;
+  }
 }
 
 }  // namespace
