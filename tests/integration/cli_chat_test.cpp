@@ -52,16 +52,10 @@ class Listener {
   explicit Listener(const ChatCli& cli) {
     std::vector<std::string> words = cli.Args({"chat", "listen"});
     words.insert(words.begin(), CORVANE_CLI_BINARY);
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
     std::array<int, 2> out{};
     EXPECT_EQ(pipe2(out.data(), O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    EXPECT_EQ(posix_spawn(&pid_, CORVANE_CLI_BINARY, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = SpawnTiedChild(words, ChildStreams::To(out[1]));
+    EXPECT_GT(pid_, 0);
     close(out[1]);
     fd_ = out[0];
   }

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,17 +95,10 @@ TEST(CliProcess, ServeStaysOnlineUntilSigterm) {
   const std::string account = CreateAccount(server, "pw", "Tester");
   Cli cli(server);
   std::vector<std::string> words = cli.Args({"--account", account, "--password", "pw", "serve"});
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
   std::array<int, 2> out{};
   ASSERT_EQ(pipe2(out.data(), O_CLOEXEC), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, CORVANE_CLI_BINARY, &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = SpawnTiedChild(words, ChildStreams::To(out[1]));
+  ASSERT_GT(pid, 0);
   close(out[1]);
 
   std::string text;

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,16 +46,9 @@ class ShareCli {
     std::vector<std::string> words = {CORVANE_CLI_BINARY};
     words.insert(words.end(), args_.begin(), args_.end());
     words.push_back("serve");
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
     std::array<int, 2> out{};
     if (pipe2(out.data(), O_CLOEXEC) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn(&serve_, CORVANE_CLI_BINARY, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    serve_ = SpawnTiedChild(words, ChildStreams::To(out[1]));
     close(out[1]);
     std::string text;
     const auto deadline = std::chrono::steady_clock::now() + 15s;

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,9 +12,9 @@
 #include <regex>
 #include <thread>
 
+#include "support_child_process.h"
 #include "support_temp_dir.h"
 
-extern char** environ;
 
 namespace corvane::testing {
 namespace {
@@ -28,15 +27,7 @@ class CliChild {
   CliChild(const std::vector<std::string>& words, const std::filesystem::path& log) : log_(log) {
     std::vector<std::string> all = {CORVANE_CLI_BINARY};
     all.insert(all.end(), words.begin(), words.end());
-    std::vector<char*> argv;
-    for (std::string& word : all) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn(&pid_, CORVANE_CLI_BINARY, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = SpawnTiedChild(all, ChildStreams::ToLog(log.string()));
   }
   ~CliChild() {
     if (pid_ > 0) {
@@ -45,15 +36,16 @@ class CliChild {
     }
   }
   std::string Output() const { return ReadFileBytes(log_); }
-  // Waits for the output to match; false after `limit`.
+  // Waits for the output to match; false after `limit`. `groups` receives
+  // copies of the match's groups (a match's iterators would outlive the text).
   bool WaitFor(const std::regex& pattern, std::chrono::milliseconds limit,
-               std::smatch* match = nullptr) {
+               std::vector<std::string>* groups = nullptr) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
       const std::string text = Output();
       std::smatch found;
       if (std::regex_search(text, found, pattern)) {
-        if (match) *match = found;
+        if (groups) groups->assign(found.begin(), found.end());
         return true;
       }
       std::this_thread::sleep_for(50ms);
@@ -91,10 +83,10 @@ TEST(CliTransfer, AKilledDownloadResumesAndEndsByteIdentical) {
   CliChild server({"--home", (dir / "h1").string(), "--account", "77", "serve", "--dir",
                    (dir / "shared").string(), "--bandwidth", "100000"},
                   dir / "serve.log");
-  std::smatch port;
+  std::vector<std::string> port;
   ASSERT_TRUE(server.WaitFor(std::regex("serving on UDP port ([0-9]+)"), 10s, &port))
       << server.Output();
-  const std::string source = "77@127.0.0.1:" + port[1].str();
+  const std::string source = "77@127.0.0.1:" + port[1];
   const std::string destination = (dir / "got" / "Long Song.bin").string();
   const std::vector<std::string> get = {
       "--home", (dir / "h2").string(), "get",      "Long Song.bin", std::to_string(content.size()),

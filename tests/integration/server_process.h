@@ -10,7 +10,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,9 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "support_child_process.h"
 #include "support_temp_dir.h"
-
-extern char** environ;
 
 namespace corvane::testing {
 
@@ -41,22 +39,13 @@ struct ProcessRun {
 inline ProcessRun RunProcess(const std::string& binary, const std::vector<std::string>& args) {
   std::array<int, 2> out{}, err{};
   if (pipe2(out.data(), O_CLOEXEC) != 0 || pipe2(err.data(), O_CLOEXEC) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   std::vector<std::string> words = {binary};
   words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = SpawnTiedChild(words, ChildStreams::To(out[1], err[1]));
   close(out[1]);
   close(err[1]);
   ProcessRun run;
-  if (spawned == 0) {
+  if (pid > 0) {
     std::array<pollfd, 2> fds = {pollfd{out[0], POLLIN, 0}, pollfd{err[0], POLLIN, 0}};
     int open_fds = 2;
     while (open_fds > 0 && poll(fds.data(), fds.size(), 30000) > 0) {
@@ -124,22 +113,15 @@ class ServerProcess {
   bool StartOn(int main_port) {
     std::array<int, 2> out{};
     if (pipe2(out.data(), O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     std::vector<std::string> words = {binary_,       "--data",         data_.path().string(),
                                       "--main-port", std::to_string(main_port), "--message-port",
                                       std::to_string(main_port + 1), "--http-port", "0",
                                       "--host",      "127.0.0.1",      "--pwhash-ops",
                                       "1",           "--pwhash-mem",   "8192"};
     words.insert(words.end(), extra_args_.begin(), extra_args_.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    const int spawned = posix_spawn(&pid_, binary_.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = SpawnTiedChild(words, ChildStreams::To(out[1]));
     close(out[1]);
-    if (spawned != 0) {
+    if (pid_ <= 0) {
       close(out[0]);
       pid_ = -1;
       return false;
