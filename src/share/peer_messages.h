@@ -88,6 +88,8 @@ std::string BuildBlockDatagram(std::string_view file_id, std::uint64_t block,
 // nullopt when the first byte is not "1", the header length runs past the end
 // or is negative, or the header holds no FileID.
 std::optional<BlockDatagram> ParseBlockDatagram(std::string_view datagram);
+// The reading would point into a string about to be freed.
+std::optional<BlockDatagram> ParseBlockDatagram(std::string&& datagram) = delete;
 
 // round(1000 / B x 10 x U), halves to even: the interval in milliseconds a
 // holder serving `uploads` files (taken as 1 when below 1) at `bandwidth_kbps`

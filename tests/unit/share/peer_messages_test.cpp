@@ -113,17 +113,24 @@ TEST(PeerMessagesTest, HostileBlockDatagramsAreRefusedOrReadWithDefaults) {
                                "10");
   // Missing 191 reads 125; a missing block number reads 0; a non-number pacing
   // 125.
-  auto read = ParseBlockDatagram(Datagram(id + Field(kTagAccount, "5"), "xyz"));
+  // The read block's data is a view into its datagram, so each datagram lives
+  // as long as its reading is looked at.
+  const std::string defaults = Datagram(id + Field(kTagAccount, "5"), "xyz");
+  auto read = ParseBlockDatagram(defaults);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->pacing_ms, kDefaultBlockPacingMs);
   EXPECT_EQ(read->block, 0u);
   EXPECT_EQ(read->data, "xyz");
-  read = ParseBlockDatagram(Datagram(id + Field(kTagPacing, "fast") + Field(kTagBlocks, "x"), ""));
+  const std::string non_numbers =
+      Datagram(id + Field(kTagPacing, "fast") + Field(kTagBlocks, "x"), "");
+  read = ParseBlockDatagram(non_numbers);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->pacing_ms, kDefaultBlockPacingMs);
   EXPECT_EQ(read->block, 0u);
   // An inner field length running past the header stops the reading there.
-  read = ParseBlockDatagram(Datagram(id + IntToBytes4(500) + IntToBytes4(kTagBlocks) + "7", "d"));
+  const std::string overlong_field =
+      Datagram(id + IntToBytes4(500) + IntToBytes4(kTagBlocks) + "7", "d");
+  read = ParseBlockDatagram(overlong_field);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->block, 0u);
 
