@@ -97,6 +97,12 @@ struct ReadState {
   int color_component[3] = {0, 0, 0};
 };
 
+// Control characters other than the tab are not text: they are never
+// written, so no reading keeps them either.
+void DropControlCharacters(std::string& text) {
+  std::erase_if(text, [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; });
+}
+
 struct Reader {
   RichDocument document;
   RichParagraph paragraph;
@@ -116,8 +122,7 @@ struct Reader {
     pending_bytes.clear();
   }
   void AddText(std::string text, const RichStyle& style) {
-    // Control characters other than the tab are not text.
-    std::erase_if(text, [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; });
+    DropControlCharacters(text);
     if (text.empty()) return;
     if (!paragraph.runs.empty() && paragraph.runs.back().style == style)
       paragraph.runs.back().text += text;
@@ -154,6 +159,7 @@ RichDocument ReadPlainLines(std::string_view bytes) {
   for (const std::string& line : app::SplitText(text, '\n', true)) {
     std::string clean = line;
     if (!clean.empty() && clean.back() == '\r') clean.pop_back();
+    DropControlCharacters(clean);
     RichParagraph paragraph;
     if (!clean.empty()) paragraph.runs.push_back(RichRun{RichStyle{}, clean});
     document.paragraphs.push_back(std::move(paragraph));

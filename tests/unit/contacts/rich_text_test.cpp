@@ -55,6 +55,11 @@ TEST(RichText, OtherWritersCommonForms) {
 TEST(RichText, PlainTextAndBrokenInputRead) {
   EXPECT_EQ(ReadRtf("line 1\r\nline 2").PlainText(), "line 1\nline 2");
   EXPECT_EQ(ReadRtf("\xC4\xE3").PlainText(), "你");
+  // Control characters are dropped from plain text as from rich text, so a
+  // page saved again keeps its text.
+  const std::string with_controls = std::string("a") + '\0' + "b\x01\tc\x9e\x91";
+  EXPECT_EQ(ReadRtf(with_controls).PlainText(), ReadRtf(WriteRtf(ReadRtf(with_controls))).PlainText());
+  EXPECT_EQ(ReadRtf(with_controls).PlainText(), "ab\tc\xE7\x80\xBE");
   for (const char* broken : {"{\\rtf", "{\\rtf1 {{{{", "{\\rtf1 \\'", "{\\rtf1 \\u", "{\\rtf1 }}}}} x",
                              "{\\rtf1 \\u-99999999999 \\fs-5 \\cf99 \\f77 x\\par"}) {
     const RichDocument document = ReadRtf(broken);
