@@ -85,6 +85,8 @@ class TCorvaneClient final : public QObject {
   const app::ui::MainFormHooks& Hooks() const { return main_hooks_; }
   app::ui::UserDialogs& Dialogs() { return dialogs_; }
   app::SoundPlayer& Sounds() { return *sounds_; }
+  // Made at the end of Open(), after the attachments have opened: they look
+  // the service threads up when they use them, never while opening.
   TNetServices& Services() { return *services_; }
   // The logged-in user's folder; empty before login.
   const std::filesystem::path& UserFolder() const { return user_folder_; }

@@ -25,8 +25,9 @@ void TShareAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::AttachPo
   };
   link.request = [&dm](const net::Bytes& record) { return dm.ServerRequest(record, false); };
   ShareIndexHooks hooks;
-  net::TNetServices& services = client.Services();
-  hooks.is_blocked_name = [&services](std::string_view name) { return services.IsBlockedName(name); };
+  // The service threads are made after the attachments open: look them up
+  // when a name is checked, never before.
+  hooks.is_blocked_name = [&client](std::string_view name) { return client.Services().IsBlockedName(name); };
   // Until login the database is closed: the index is empty and a browse gets
   // an empty listing.
   index_ = std::make_unique<ShareIndex>(db_, std::move(link), std::move(hooks));
