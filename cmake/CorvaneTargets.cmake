@@ -8,6 +8,11 @@ function(corvane_warnings target)
   # (its bug 105651); keep the warning visible but not fatal.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-error=restrict)
+  else()
+    # The suite's GCC build is the warnings gate. Clang (the fuzz build) has
+    # diagnostics GCC lacks; it shows them, but one of them must never stop a
+    # fuzz campaign from building.
+    target_compile_options(${target} PRIVATE -Wno-error)
   endif()
 endfunction()
 

@@ -110,7 +110,7 @@ ChatFormContext TChatAttachment::FormContext() {
   context.send_file = [this](const std::string& user_name) {
     if (contacts_.Hooks().send_file) contacts_.Hooks().send_file(user_name);
   };
-  context.edit_quick_replies = [&client] { TFormQuickMsg::Open(platform::ProgramFolder() / kQuickReplyFile); };
+  context.edit_quick_replies = [] { TFormQuickMsg::Open(platform::ProgramFolder() / kQuickReplyFile); };
   context.record_geometry = [&client](const QRect& placed) { client.MainForm().RecordChatGeometry(placed); };
   context.open_link = [&client](const std::string& address) {
     if (client.Hooks().open_text) client.Hooks().open_text(QString::fromStdString(address));
