@@ -57,14 +57,15 @@ void PasswordPool::WorkerLoop() {
       if (stopping_) return;
       job = std::move(waiting_.front());
       waiting_.pop_front();
+      // Counted until it starts: a reply sent from inside the job may bring
+      // the IP's next request before the job returns.
+      if (--per_ip_[job.ip] <= 0) per_ip_.erase(job.ip);
     }
     try {
       job.run();
     } catch (const std::exception& error) {
       std::fprintf(stderr, "corvane-server: password work failed: %s\n", error.what());
     }
-    std::lock_guard lock(lock_);
-    if (--per_ip_[job.ip] <= 0) per_ip_.erase(job.ip);
   }
 }
 

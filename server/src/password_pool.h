@@ -2,9 +2,9 @@
 // Threads of their own for the expensive password work (Argon2 checks and
 // hashes of logins, registrations and recoveries), so a flood of password
 // guesses cannot take the transport workers every other command needs. At
-// most kMaxWaiting jobs wait; at most kMaxPerIp jobs of one IP wait or run,
-// so one source cannot fill the line for everyone. A refused job is the
-// caller's to answer (or not). Thread-safe.
+// most kMaxWaiting jobs wait, at most kMaxPerIp of them from one IP, so one
+// source cannot fill the line for everyone. A refused job is the caller's to
+// answer (or not). Thread-safe.
 
 #include <condition_variable>
 #include <cstddef>
@@ -47,7 +47,7 @@ class PasswordPool {
   std::mutex lock_;
   std::condition_variable ready_;
   std::deque<Job> waiting_;
-  std::unordered_map<std::string, int> per_ip_;  // waiting or running
+  std::unordered_map<std::string, int> per_ip_;  // waiting jobs by IP
   bool stopping_ = false;
   bool inline_ = true;
   std::vector<std::thread> workers_;

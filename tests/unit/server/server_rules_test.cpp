@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "login_throttle.h"
 #include "nat_classifier.h"
@@ -209,23 +210,24 @@ TEST(LoginThrottle, WaitsGrowForTheGuesserButNeverForTheOwnersKnownIp) {
   EXPECT_TRUE(throttle.Allowed(10000, "6.6.6.6", now + LoginThrottle::kForgetMs + 1));
 }
 
-TEST(PasswordPool, OneIpGetsOnlyItsShare) {
+TEST(PasswordPool, OneIpGetsOnlyItsShareOfTheLine) {
   PasswordPool pool;
   pool.Start(1);
   std::mutex gate;
   std::unique_lock hold(gate);
-  std::atomic<int> ran = 0;
+  std::atomic<bool> started = false;
   const auto job = [&] {
+    started = true;
     std::lock_guard wait(gate);
-    ++ran;
   };
+  ASSERT_TRUE(pool.Submit("6.6.6.6", job));
+  while (!started) std::this_thread::yield();  // the only thread is busy now
   int accepted = 0;
   for (int i = 0; i < 10; ++i) accepted += pool.Submit("6.6.6.6", job);
   EXPECT_EQ(accepted, PasswordPool::kMaxPerIp);
   EXPECT_TRUE(pool.Submit("10.0.0.1", job)) << "another IP still has room";
   hold.unlock();
   pool.Stop();
-  EXPECT_LE(ran.load(), PasswordPool::kMaxPerIp + 1);
   EXPECT_FALSE(pool.Submit("10.0.0.1", job)) << "stopped";
 }
 
