@@ -137,7 +137,7 @@ void BM_ServerAnnouncementIngest(benchmark::State& state) {
       file.file_id = file.name_lower + '\x03' + std::to_string(file.size);
       batch.push_back(std::move(file));
     }
-    store.Add(10000 + next % 1000, batch);
+    store.Add(10000 + next % 1000, batch, SIZE_MAX);
   }
   state.counters["entries/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * 26,
                                                    benchmark::Counter::kIsRate);

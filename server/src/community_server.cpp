@@ -32,8 +32,8 @@ CommunityServer::CommunityServer(const ServerSettings& settings, ServerStore& st
       pushes_(main_, message_, SteadyMs),
       ctx_{settings_, store_, sessions_, hasher_, pushes_, codes_, SteadyMs},
       nat_(ctx_),
-      accounts_(ctx_, nat_),
-      presence_(ctx_, nat_),
+      accounts_(ctx_, nat_, password_pool_, throttle_),
+      presence_(ctx_, nat_, throttle_),
       relay_(ctx_),
       contacts_(ctx_),
       shares_(ctx_, shared_files),
@@ -78,6 +78,7 @@ void CommunityServer::Start() {
     main_.Close();
     throw;
   }
+  password_pool_.Start(settings_.hash_threads);
   main_.StartWorkers();
   message_.StartWorkers();
   {
@@ -99,6 +100,7 @@ void CommunityServer::Stop() {
   stop_signal_.notify_all();
   main_.Close();
   message_.Close();
+  password_pool_.Stop();
   if (timer_.joinable()) timer_.join();
   if (store_thread_.joinable()) store_thread_.join();
   try {
@@ -119,6 +121,7 @@ void CommunityServer::RestoreSessions() {
     Session session;
     session.row = row;
     session.last_seen_ms = now;
+    session.online_since_ms = now;
     session.nick = record->profile.nick;
     session.profile_no = record->profile.profile_no;
     session.points = record->points;
@@ -133,7 +136,7 @@ void CommunityServer::OnCommand(Endpoint at, const net::Bytes& alsh, const net::
   if (msg.size() < 4) return;
   const std::int32_t code = net::BytesToInt4(msg);
   if (code == net::kReplyOk || code == net::kReplyFail) {
-    pushes_.OnReply(at, alsh, code);
+    pushes_.OnReply(at, alsh, binding, code);
     return;
   }
   const std::int64_t now = SteadyMs();
@@ -212,6 +215,7 @@ void CommunityServer::TimerLoop() {
         last_sweep = now;
         presence_.SweepSilent(now);
         limiter_.Sweep(now);
+        throttle_.Sweep(now);
         codes_.Sweep(now);
       }
     } catch (const std::exception& error) {

@@ -7,9 +7,10 @@
 // answered, nor is a code without a handler. Each sender address has a request
 // budget (RateLimiter); requests beyond it are dropped unanswered.
 //
-// Threads: the transports' workers run the handlers; a timer thread (every
-// 50 ms) resends or gives up pushes and once a second takes silent sessions
-// offline; a store thread writes changed sessions about four times a second and
+// Threads: the transports' workers run the handlers; the password pool's
+// threads do the Argon2 work of logins, registrations and recoveries and send
+// those replies; a timer thread (every 50 ms) resends or gives up pushes and
+// once a second takes silent sessions offline; a store thread writes changed sessions about four times a second and
 // carries out pending admin actions about once a second. Stop joins them all.
 
 #include <atomic>
@@ -23,8 +24,10 @@
 #include "account_commands.h"
 #include "admin_action_runner.h"
 #include "contact_commands.h"
+#include "login_throttle.h"
 #include "nat_detector.h"
 #include "net/xtcp_udp.h"
+#include "password_pool.h"
 #include "presence_commands.h"
 #include "push_sender.h"
 #include "rate_limiter.h"
@@ -38,8 +41,9 @@ namespace corvane::server {
 
 class CommunityServer {
  public:
-  // The serial prefix of the server's pushes: no client uses it (clients use
-  // 0..9998 before login and their account number after).
+  // The endpoints' own serial prefix, outside what clients use (0..9998 before
+  // login, their account number after), so no request reads as a reply to
+  // us. Pushes draw their serials at random (PushSender).
   static constexpr std::int32_t kSerialPrefix = -1;
   static constexpr std::int64_t kTickMs = 50;
   static constexpr std::int64_t kFlushMs = 250;
@@ -58,6 +62,11 @@ class CommunityServer {
   // and writes the sessions. Idempotent.
   void Stop();
 
+  // Answers one request as the endpoints do, after their rate limit: the
+  // reply, or nothing (no answer, or one sent later). The fuzz targets drive
+  // the handlers through it without sockets.
+  std::optional<net::Bytes> Dispatch(const ServerRequest& request);
+
   int MainPort() const { return main_.Port(); }
   int MessagePort() const { return message_.Port(); }
   std::uint64_t RateLimited() const { return rate_limited_; }
@@ -66,7 +75,6 @@ class CommunityServer {
   void OnCommand(Endpoint at, const net::Bytes& alsh, const net::Bytes& msg,
                  const net::TMySocketHandle& binding, bool& auto_reply,
                  net::Bytes& return_text);
-  std::optional<net::Bytes> Dispatch(const ServerRequest& request);
   void RestoreSessions();
   void FlushSessions();
   void TimerLoop();
@@ -84,6 +92,8 @@ class CommunityServer {
   PushSender pushes_;
   ServerContext ctx_;
   NatDetector nat_;
+  PasswordPool password_pool_;
+  LoginThrottle throttle_;
   AccountCommands accounts_;
   PresenceCommands presence_;
   RelayCommands relay_;

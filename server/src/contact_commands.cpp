@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <random>
+#include <utility>
 
 #include "profile_fields.h"
 #include "session_checks.h"
@@ -49,7 +50,7 @@ void ContactCommands::PushRequest(AccountId to, const AccountRecord& about, cons
   net::RecordBuilder push(kRequestPush);
   push.Add(79, kind).Add(140, text);
   AddUserFields(push, about);
-  delivery_.Deliver(to, push.Take());
+  delivery_.Deliver(to, push.Take(), about.account);
 }
 
 net::Bytes ContactCommands::Profile(const ServerRequest& request) {
@@ -61,34 +62,37 @@ net::Bytes ContactCommands::Profile(const ServerRequest& request) {
   const std::string password = c.Text(52);
   const bool own = !password.empty();
   if (own) {
-    const std::optional<Session> session = SessionAt(ctx_, *account, request.sender);
+    const std::optional<Session> session = SessionAt(ctx_, *account, request);
     if (!session || !SessionPasswordOk(ctx_, *session, password)) return Fail();
   }
+  // Anyone may ask without a session, so every text goes out within its cap
+  // whatever the store holds: the reply stays a few hundred bytes.
   const AccountProfile& p = record->profile;
   net::RecordBuilder reply(net::kReplyOk);
-  reply.AddNumber(51, record->account)
-      .Add(99, p.nick)
-      .Add(103, p.country)
-      .Add(104, p.age)
-      .Add(105, p.sex)
-      .Add(101, p.province)
-      .Add(106, p.city)
-      .Add(107, p.full_name)
-      .Add(108, p.mobile)
-      .Add(102, p.email)
-      .Add(110, p.address)
-      .Add(111, p.description)
-      .AddNumber(112, p.add_policy)
-      .Add(98, p.profile_no)
+  reply.AddNumber(51, record->account);
+  for (const auto& [tag, text] : {std::pair<std::int32_t, const std::string&>{99, p.nick},
+                                  {103, p.country},
+                                  {104, p.age},
+                                  {105, p.sex},
+                                  {101, p.province},
+                                  {106, p.city},
+                                  {107, p.full_name},
+                                  {108, p.mobile},
+                                  {102, p.email},
+                                  {110, p.address},
+                                  {111, p.description}})
+    reply.Add(tag, CappedText(tag, text));
+  reply.AddNumber(112, p.add_policy)
+      .Add(98, CappedText(98, p.profile_no))
       .Add(203, RegistrationData(*record));
   // The recovery question and the identity number only to their owner.
-  if (own) reply.AddNumber(100, p.question).Add(109, p.id_card);
+  if (own) reply.AddNumber(100, p.question).Add(109, CappedText(109, p.id_card));
   const std::optional<Session> online = ctx_.sessions.Get(*account);
   if (online) {
     reply.AddNumber(55, online->row.status)
         .Add(118, online->row.ip)
         .AddNumber(119, online->row.port)
-        .Add(53, online->row.local_ip)
+        .Add(53, CappedText(53, online->row.local_ip))
         .AddNumber(54, online->row.local_port);
   } else {
     reply.AddNumber(55, 0);
@@ -100,12 +104,12 @@ net::Bytes ContactCommands::UpdateProfile(const ServerRequest& request) {
   const net::TSocketTransmitParams& c = request.command;
   const std::optional<AccountId> account = ParseAccount(c.Text(51));
   if (!account) return Fail();
-  const std::optional<Session> session = SessionAt(ctx_, *account, request.sender);
+  const std::optional<Session> session = SessionAt(ctx_, *account, request);
   if (!session || !SessionPasswordOk(ctx_, *session, c.Text(97))) return Fail();
   std::optional<AccountRecord> record = ctx_.store.FindAccount(*account);
   if (!record) return Fail();
   const std::string new_password = c.Text(52);
-  if (new_password.empty()) return Fail();
+  if (new_password.empty() || !TextsFit(c)) return Fail();
 
   AccountProfile p = record->profile;
   if (c.Has(113)) {
@@ -134,7 +138,7 @@ net::Bytes ContactCommands::FriendList(const ServerRequest& request) {
   const net::TSocketTransmitParams& c = request.command;
   const std::optional<AccountId> account = ParseAccount(c.Text(51));
   if (!account) return Fail();
-  const std::optional<Session> session = SessionAt(ctx_, *account, request.sender);
+  const std::optional<Session> session = SessionAt(ctx_, *account, request);
   if (!session || !SessionPasswordOk(ctx_, *session, c.Text(52))) return Fail();
   ctx_.sessions.Touch(*account, request.now_ms, UnixNow());
 
@@ -163,7 +167,7 @@ net::Bytes ContactCommands::FriendList(const ServerRequest& request) {
 net::Bytes ContactCommands::Search(const ServerRequest& request) {
   const net::TSocketTransmitParams& c = request.command;
   const std::optional<AccountId> asker = ParseAccount(c.Text(60));
-  if (!asker || !SessionAt(ctx_, *asker, request.sender)) return Fail();
+  if (!asker || !SessionAt(ctx_, *asker, request)) return Fail();
   ctx_.sessions.Touch(*asker, request.now_ms, UnixNow());
 
   std::vector<AccountId> found;
@@ -195,7 +199,8 @@ net::Bytes ContactCommands::AddFound(const ServerRequest& request) {
   const net::TSocketTransmitParams& c = request.command;
   const std::optional<AccountId> asker = ParseAccount(c.Text(61));
   const std::optional<AccountId> target = ParseAccount(c.Text(62));
-  if (!asker || !target || *asker == *target || !SessionAt(ctx_, *asker, request.sender))
+  if (!asker || !target || *asker == *target || !SessionAt(ctx_, *asker, request) ||
+      !TextsFit(c))
     return Fail();
   ctx_.sessions.Touch(*asker, request.now_ms, UnixNow());
   const std::optional<AccountRecord> asking = ctx_.store.FindAccount(*asker);
@@ -229,7 +234,7 @@ net::Bytes ContactCommands::DeleteFriend(const ServerRequest& request) {
   const std::optional<AccountId> account = ParseAccount(c.Text(61));
   const std::optional<AccountId> friend_account = ParseAccount(c.Text(62));
   if (!account || !friend_account) return Fail();
-  const std::optional<Session> session = SessionAt(ctx_, *account, request.sender);
+  const std::optional<Session> session = SessionAt(ctx_, *account, request);
   if (!session || !SessionPasswordOk(ctx_, *session, c.Text(52))) return Fail();
   ctx_.sessions.Touch(*account, request.now_ms, UnixNow());
   ctx_.store.RemoveFriend(*account, *friend_account);
@@ -241,7 +246,8 @@ net::Bytes ContactCommands::Answer(const ServerRequest& request) {
   const net::TSocketTransmitParams& c = request.command;
   const std::optional<AccountId> answerer = ParseAccount(c.Text(61));
   const std::optional<AccountId> asker = ParseAccount(c.Text(62));
-  if (!answerer || !asker || !SessionAt(ctx_, *answerer, request.sender)) return Fail();
+  if (!answerer || !asker || !SessionAt(ctx_, *answerer, request) || !TextsFit(c))
+    return Fail();
   ctx_.sessions.Touch(*answerer, request.now_ms, UnixNow());
   const std::optional<AccountRecord> answering = ctx_.store.FindAccount(*answerer);
   if (!answering || !ctx_.store.TakeFriendRequest(*asker, *answerer)) return Fail();

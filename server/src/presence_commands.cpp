@@ -5,6 +5,7 @@
 
 #include "net/cipher_keys.h"
 #include "net/string_ciphers.h"
+#include "profile_fields.h"
 #include "session_checks.h"
 #include "status_notifier.h"
 
@@ -20,15 +21,15 @@ std::int64_t UnixNow() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 }  // namespace
 
-PresenceCommands::PresenceCommands(ServerContext& ctx, NatDetector& nat)
-    : ctx_(ctx), nat_(nat), command_key_(net::CommandKey()) {}
+PresenceCommands::PresenceCommands(ServerContext& ctx, NatDetector& nat, LoginThrottle& throttle)
+    : ctx_(ctx), nat_(nat), throttle_(throttle), command_key_(net::CommandKey()) {}
 
 net::Bytes PresenceCommands::Status(const ServerRequest& request) {
   const net::TSocketTransmitParams& c = request.command;
   const std::optional<AccountId> account =
       ParseAccount(net::HexDecipher(c.Text(51), command_key_));
-  if (!account) return Fail();
-  const std::optional<Session> session = SessionAt(ctx_, *account, request.sender);
+  if (!account || !TextsFit(c)) return Fail();
+  const std::optional<Session> session = SessionAt(ctx_, *account, request);
   if (!session ||
       !SessionPasswordOk(ctx_, *session, net::HexDecipher(c.Text(52), command_key_)))
     return Fail();
@@ -55,15 +56,27 @@ net::Bytes PresenceCommands::Heartbeat(const ServerRequest& request) {
   const net::TSocketTransmitParams& c = request.command;
   const std::optional<AccountId> account = ParseAccount(c.Text(51));
   if (!account) return Fail();
-  const std::optional<Session> session = SessionAt(ctx_, *account, request.sender);
+  const std::optional<Session> session = SessionAt(ctx_, *account, request);
   if (!session || !SessionPasswordOk(ctx_, *session, c.Text(52))) return Fail();
   ctx_.sessions.Touch(*account, request.now_ms, UnixNow());
 
   std::int64_t points = session->points;
   const std::int64_t reported =
       std::clamp<std::int64_t>(c.Int(80, 0), -kMaxPointsStep, kMaxPointsStep);
-  if (reported != 0) {
-    points = ctx_.store.AddPoints(*account, reported).value_or(points);
+  // Costs (negative) are the client's own business; gains only as far as the
+  // time online allows, whatever the client claims.
+  std::int64_t granted = std::min<std::int64_t>(reported, 0);
+  if (reported > 0) {
+    ctx_.sessions.Update(*account, [&](Session& s) {
+      const std::int64_t earned = (request.now_ms - s.online_since_ms) /
+                                  ctx_.settings.points_period_ms *
+                                  ctx_.settings.points_per_period;
+      granted = std::clamp<std::int64_t>(earned - s.points_claimed, 0, reported);
+      s.points_claimed += granted;
+    });
+  }
+  if (granted != 0) {
+    points = ctx_.store.AddPoints(*account, granted).value_or(points);
     ctx_.sessions.Update(*account, [&](Session& s) { s.points = points; });
   }
 
@@ -90,24 +103,37 @@ net::Bytes PresenceCommands::KeepAlive(const ServerRequest& request) {
   const net::TSocketTransmitParams& c = request.command;
   const std::optional<AccountId> account = ParseAccount(c.Text(76));
   if (!account) return Fail();
-  // The keep-alive carries no password: only the session's own IP may move its
-  // message-endpoint mapping (its port may differ behind a symmetric NAT).
-  const bool known = ctx_.sessions.Update(*account, [&](Session& s) {
-    if (s.row.ip != request.sender.peer_ip) return;
+  const std::optional<Session> session = ctx_.sessions.Get(*account);
+  if (!session || session->row.ip != request.sender.peer_ip) return Fail();
+  // Where the message endpoint sees the account's port is evidence for its
+  // translator type, whatever else the keep-alive proves.
+  nat_.NoteKeepAlive(*account, request.sender.peer_port);
+  // The keep-alive carries no secret of its own. From the socket that logged
+  // in it maps the message endpoint; from another port of that IP (a
+  // translator that maps per destination, or a neighbour behind it) only with
+  // the account's password in tag 52, or the neighbour could relay as the
+  // account.
+  const std::string& ip = request.sender.peer_ip;
+  if (request.sender.peer_port != session->row.port) {
+    if (!c.Has(52) || !throttle_.Allowed(*account, ip, request.now_ms)) return Fail();
+    if (!SessionPasswordOk(ctx_, *session, c.Text(52))) {
+      throttle_.Failed(*account, ip, request.now_ms);
+      return Fail();
+    }
+  }
+  const bool still = ctx_.sessions.Update(*account, [&](Session& s) {
     s.row.message_ip = request.sender.peer_ip;
     s.row.message_port = request.sender.peer_port;
     s.last_seen_ms = request.now_ms;
   });
-  const std::optional<Session> session = ctx_.sessions.Get(*account);
-  if (!known || !session || session->row.ip != request.sender.peer_ip) return Fail();
-  nat_.NoteKeepAlive(*account, request.sender.peer_port);
+  if (!still) return Fail();
   if (c.Text(194) == "1") nat_.Start(*account, false);
   return Ok();
 }
 
 net::Bytes PresenceCommands::Redetect(const ServerRequest& request) {
   const std::optional<AccountId> account = ParseAccount(request.command.Text(51));
-  if (!account || !SessionAt(ctx_, *account, request.sender)) return Fail();
+  if (!account || !SessionAt(ctx_, *account, request)) return Fail();
   ctx_.sessions.Touch(*account, request.now_ms, UnixNow());
   nat_.Start(*account, true);
   return Ok();

@@ -4,6 +4,7 @@
 // request acts as an account only from the address where that account is
 // logged in. Runs on transport workers; SweepSilent on the server's timer.
 
+#include "login_throttle.h"
 #include "nat_detector.h"
 #include "net/command_record.h"
 #include "server_context.h"
@@ -13,7 +14,7 @@ namespace corvane::server {
 
 class PresenceCommands {
  public:
-  PresenceCommands(ServerContext& ctx, NatDetector& nat);
+  PresenceCommands(ServerContext& ctx, NatDetector& nat, LoginThrottle& throttle);
 
   net::Bytes Status(const ServerRequest& request);
   net::Bytes Heartbeat(const ServerRequest& request);
@@ -26,6 +27,7 @@ class PresenceCommands {
  private:
   ServerContext& ctx_;
   NatDetector& nat_;
+  LoginThrottle& throttle_;  // a keep-alive's password is a guess like a login's
   const std::string command_key_;
 };
 

@@ -1,7 +1,11 @@
 #include "push_sender.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <vector>
+
+#include "net/dialog_serial.h"
 
 namespace corvane::server {
 
@@ -12,16 +16,28 @@ net::TXTcpUDP& PushSender::Transport(Endpoint endpoint) const {
   return endpoint == Endpoint::kMain ? main_ : message_;
 }
 
+net::Bytes PushSender::FreshSerial() {
+  // randombytes_uniform draws without bias; the prefix keeps its top bit set.
+  const auto prefix = static_cast<std::int32_t>(randombytes_random() | 0x80000000u);
+  const auto counter =
+      static_cast<std::int32_t>(randombytes_uniform(net::DialogSerial::kLastCounter + 1));
+  return net::IntToBytes4(prefix) + net::IntToBytes4(counter);
+}
+
 void PushSender::Send(Endpoint from, const std::string& ip, int port, const net::Bytes& record) {
-  net::TXTcpUDP& transport = Transport(from);
-  transport.SendDialog(ip, port, record, transport.NewSerial().alsh, false);
+  Transport(from).SendDialog(ip, port, record, FreshSerial(), false);
+}
+
+void PushSender::Reply(Endpoint at, const net::TMySocketHandle& to, const net::Bytes& alsh,
+                       const net::Bytes& reply) {
+  Transport(at).SendDialog(to.peer_ip, to.peer_port, reply, alsh, false);
 }
 
 void PushSender::SendConfirmed(Endpoint from, const std::string& ip, int port,
                                net::Bytes record, int wait_ms, int attempts, bool need_ok,
                                Done done) {
   net::TXTcpUDP& transport = Transport(from);
-  const net::Bytes alsh = transport.NewSerial().alsh;
+  const net::Bytes alsh = FreshSerial();
   const std::int64_t now = clock_();
   const int sends = std::max(1, attempts);
   const std::int64_t spacing = std::max<std::int64_t>(1, wait_ms / sends);
@@ -40,12 +56,15 @@ void PushSender::SendConfirmed(Endpoint from, const std::string& ip, int port,
   transport.SendDialog(ip, port, record, alsh, false);
 }
 
-bool PushSender::OnReply(Endpoint at, const net::Bytes& alsh, std::int32_t status) {
+bool PushSender::OnReply(Endpoint at, const net::Bytes& alsh, const net::TMySocketHandle& sender,
+                         std::int32_t status) {
   Done done;
   {
     std::lock_guard lock(lock_);
     const auto it = waiting_.find(Key{static_cast<int>(at), alsh});
-    if (it == waiting_.end()) return false;
+    if (it == waiting_.end() || it->second.ip != sender.peer_ip ||
+        it->second.port != sender.peer_port)
+      return false;
     if (it->second.need_ok && status != net::kReplyOk) return true;
     done = std::move(it->second.done);
     waiting_.erase(it);

@@ -1,14 +1,18 @@
 #pragma once
 // Records the server pushes to clients (notices, status pushes, relayed
 // records, probes), from the main or the message endpoint, each under a fresh
-// serial of that endpoint. A confirmed push waits for any reply under its
-// serial WITHOUT blocking a thread: the endpoint's command handler hands every
-// reply (code 144/145) to OnReply, and Tick (the server's timer thread, about
-// every 50 ms) resends and gives up. The outcome callback runs exactly once,
-// on the thread that saw the reply or on the timer thread, outside the lock.
+// serial drawn at random: a negative prefix (clients use 0..9998 before login
+// and their account number after) and a counter 0..9998. Nobody can foresee
+// the serial of the next push, so nobody can plant pieces under it or confirm
+// it blindly. A confirmed push waits for a reply under its serial WITHOUT
+// blocking a thread: the endpoint's command handler hands every reply (code
+// 144/145) to OnReply, which counts it only when it comes from the address the
+// push went to, and Tick (the server's timer thread, about every 50 ms) resends
+// and gives up. The outcome callback runs exactly once, on the thread that saw
+// the reply or on the timer thread, outside the lock.
 //
-// Serials wrap after 9999 per endpoint; a push still waiting when its serial
-// comes round again is given up at once (its callback sees false).
+// Should a fresh serial equal one still waiting, the older push is given up at
+// once (its callback sees false).
 
 #include <cstdint>
 #include <functional>
@@ -39,8 +43,16 @@ class PushSender {
   // the latest. With need_ok only a 144 confirms; other replies are ignored.
   void SendConfirmed(Endpoint from, const std::string& ip, int port, net::Bytes record,
                      int wait_ms, int attempts, bool need_ok, Done done);
-  // A reply arrived at `at` under alsh. True when it belonged to a push.
-  bool OnReply(Endpoint at, const net::Bytes& alsh, std::int32_t status);
+  // A reply arrived at `at` under alsh from `sender`. True when it belonged to
+  // a push sent to that address.
+  bool OnReply(Endpoint at, const net::Bytes& alsh, const net::TMySocketHandle& sender,
+               std::int32_t status);
+  // Answers a request later, off the worker that received it: `reply` under
+  // the request's serial, from the endpoint it reached.
+  void Reply(Endpoint at, const net::TMySocketHandle& to, const net::Bytes& alsh,
+             const net::Bytes& reply);
+  // A serial no one can foresee (see above).
+  static net::Bytes FreshSerial();
   // Resends what is due and gives up what has waited long enough.
   void Tick();
   // Gives up every waiting push now (at shutdown), so no outcome is lost.

@@ -1,5 +1,6 @@
 #include "relay_commands.h"
 
+#include <algorithm>
 #include <array>
 #include <ctime>
 
@@ -15,7 +16,7 @@ net::Bytes Fail() { return net::RecordBuilder(net::kReplyFail).Take(); }
 }  // namespace
 
 bool RelayAllowed(std::string_view inner, AccountId sender) {
-  if (inner.size() < 4) return false;
+  if (inner.size() < 4 || inner.size() > RelayCommands::kMaxRecordBytes) return false;
   const net::TSocketTransmitParams record({}, inner);
   // Notices the client obeys only from the server, and connect requests, whose
   // requester address only the server may fill in.
@@ -24,11 +25,18 @@ bool RelayAllowed(std::string_view inner, AccountId sender) {
   for (std::int32_t code : kNotices)
     if (record.Code() == code) return false;
   if (record.Code() == 38 && !record.Text(79).empty()) return false;
-  for (std::int32_t tag : {51, 60, 76}) {
-    if (!record.Has(tag)) continue;
-    // Every occurrence counts: readers may take the first or the last.
-    for (const net::Bytes& body : record.Fields())
-      if (net::FieldTag(body) == tag && ParseAccount(net::FieldValue(body)) != sender) return false;
+  // The tags judged here must appear once: a reader taking another copy than
+  // the one judged would see a notice or a sender that was never checked.
+  constexpr std::array<std::int32_t, 4> kJudged = {51, 60, 76, 79};
+  std::array<bool, kJudged.size()> seen{};
+  for (const net::Bytes& body : record.Fields()) {
+    const std::int32_t tag = net::FieldTag(body);
+    const auto judged = std::find(kJudged.begin(), kJudged.end(), tag);
+    if (judged == kJudged.end()) continue;
+    bool& once = seen[static_cast<std::size_t>(judged - kJudged.begin())];
+    if (once) return false;
+    once = true;
+    if (tag != 79 && ParseAccount(net::FieldValue(body)) != sender) return false;
   }
   return true;
 }
@@ -38,19 +46,18 @@ net::Bytes RelayCommands::Relay(const ServerRequest& request) {
   const std::optional<AccountId> sender = ParseAccount(c.Text(82));
   const std::optional<AccountId> addressee = ParseAccount(c.Text(83));
   const net::Bytes inner = c.Text(84);
-  if (!sender || !addressee || !SessionAt(ctx_, *sender, request.sender)) return Fail();
+  if (!sender || !addressee || !SessionAt(ctx_, *sender, request)) return Fail();
   if (!RelayAllowed(inner, *sender)) return Fail();
   ctx_.sessions.Touch(*sender, request.now_ms, static_cast<std::int64_t>(std::time(nullptr)));
   if (!ctx_.sessions.Get(*addressee) && !ctx_.store.FindAccount(*addressee)) return Fail();
-  Deliver(*addressee, inner);
-  return net::RecordBuilder(net::kReplyOk).Take();
+  return Deliver(*addressee, inner, *sender) ? net::RecordBuilder(net::kReplyOk).Take() : Fail();
 }
 
 net::Bytes RelayCommands::ConnectRequest(const ServerRequest& request) {
   const net::TSocketTransmitParams& c = request.command;
   const std::optional<AccountId> requester = ParseAccount(c.Text(76));
   const std::optional<AccountId> holder = ParseAccount(c.Text(77));
-  if (!requester || !holder || *requester == *holder || !SessionAt(ctx_, *requester, request.sender))
+  if (!requester || !holder || *requester == *holder || !SessionAt(ctx_, *requester, request))
     return Fail();
   // Only to an online holder: a request queued for hours would be answered
   // long after the requester stopped listening for it.
@@ -66,23 +73,21 @@ net::Bytes RelayCommands::ConnectRequest(const ServerRequest& request) {
                                  .Add(125, c.Text(125))
                                  .Add(79, c.Text(79))
                                  .Take();
-  Deliver(*holder, relayed);
-  return net::RecordBuilder(net::kReplyOk).Take();
+  if (relayed.size() > kMaxRecordBytes) return Fail();
+  return Deliver(*holder, relayed, *requester) ? net::RecordBuilder(net::kReplyOk).Take() : Fail();
 }
 
-void RelayCommands::Deliver(AccountId addressee, const net::Bytes& record) {
+bool RelayCommands::Deliver(AccountId addressee, const net::Bytes& record, AccountId sender) {
   const std::optional<Session> target = ctx_.sessions.Get(addressee);
-  if (!target) {
-    ctx_.store.Enqueue(addressee, record, ctx_.settings.queue_limit);
-    return;
-  }
+  if (!target) return ctx_.store.Enqueue(addressee, sender, record, ctx_.settings.queue);
   ServerContext& ctx = ctx_;
   ctx_.pushes.SendConfirmed(Endpoint::kMain, target->row.ip, target->row.port, record,
                             ctx_.settings.relay_wait_ms, kRelaySends, false,
-                            [&ctx, addressee, record](bool confirmed, std::int32_t) {
+                            [&ctx, addressee, record, sender](bool confirmed, std::int32_t) {
                               if (!confirmed)
-                                ctx.store.Enqueue(addressee, record, ctx.settings.queue_limit);
+                                ctx.store.Enqueue(addressee, sender, record, ctx.settings.queue);
                             });
+  return true;
 }
 
 }  // namespace corvane::server

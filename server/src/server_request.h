@@ -17,4 +17,22 @@ struct ServerRequest {
   std::int64_t now_ms;
 };
 
+// A request kept past its handler's return, for work finished on another
+// thread.
+struct KeptRequest {
+  explicit KeptRequest(const ServerRequest& request)
+      : endpoint(request.endpoint),
+        command(request.command),
+        sender(request.sender),
+        address(request.address),
+        now_ms(request.now_ms) {}
+  ServerRequest View() const { return {endpoint, command, sender, address, now_ms}; }
+
+  Endpoint endpoint;
+  net::TSocketTransmitParams command;
+  net::TMySocketHandle sender;
+  std::string address;
+  std::int64_t now_ms;
+};
+
 }  // namespace corvane::server

@@ -22,11 +22,13 @@ constexpr const char* kUsage =
     "                        this machine's address on the route toward each client)\n"
     "  --heartbeat-ms N      heartbeat period of NAT types 1-3 (default 60000; the others\n"
     "                        beat at twice this); three silent periods mean offline\n"
+    "  --points-period-ms N  online time that earns 5 points (default 3600000)\n"
     "  --pwhash-ops N        Argon2id passes (default: libsodium's interactive level)\n"
     "  --pwhash-mem BYTES    Argon2id memory (default: libsodium's interactive level)\n"
     "  --rate N              requests per second per sender address (default 200)\n"
     "  --burst N             burst of that limit (default 400)\n"
     "  --workers N           transport workers at the main endpoint (default 8)\n"
+    "  --hash-threads N      threads for password hashing (default 2)\n"
     "  --relay-wait-ms N     wait for a relayed record's confirmation (default 3000)\n"
     "  --queue-limit N       queued records kept per account (default 200)\n"
     "  --upload-host HOST    cover-song upload host told at login\n"
@@ -110,16 +112,20 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       s.message_host = std::string(value(word));
     } else if (word == "--heartbeat-ms") {
       s.heartbeat_ms = Number(word, value(word), 100, 3'600'000);
+    } else if (word == "--points-period-ms") {
+      s.points_period_ms = Number(word, value(word), 100, 86'400'000);
     } else if (word == "--rate") {
       s.rate = static_cast<double>(Number(word, value(word), 1, 10'000'000));
     } else if (word == "--burst") {
       s.burst = static_cast<double>(Number(word, value(word), 1, 10'000'000));
     } else if (word == "--workers") {
       s.workers = static_cast<int>(Number(word, value(word), 1, 256));
+    } else if (word == "--hash-threads") {
+      s.hash_threads = static_cast<int>(Number(word, value(word), 1, 64));
     } else if (word == "--relay-wait-ms") {
       s.relay_wait_ms = static_cast<int>(Number(word, value(word), 50, 60'000));
     } else if (word == "--queue-limit") {
-      s.queue_limit = static_cast<int>(Number(word, value(word), 1, 100'000));
+      s.queue.records = static_cast<int>(Number(word, value(word), 1, 100'000));
     } else if (word == "--upload-host") {
       s.upload_host = std::string(value(word));
     } else if (word == "--upload-password") {

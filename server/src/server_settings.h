@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "password_hasher.h"
+#include "server_store.h"
 
 namespace corvane::server {
 
@@ -30,12 +31,17 @@ struct ServerSettings {
   // Heartbeat period of clients of NAT types 1-3, milliseconds; the other types
   // beat at twice this. A session silent for three of its periods goes offline.
   std::int64_t heartbeat_ms = 60'000;
+  // A client earns points_per_period for each points_period_ms online; a
+  // heartbeat may add no more than its session has earned and not yet claimed.
+  std::int64_t points_period_ms = 3'600'000;
+  std::int64_t points_per_period = 5;
   PwhashCost pwhash;
   double rate = 200;    // requests per second per sender address
   double burst = 400;
   int workers = 8;      // transport workers of the main endpoint; half at the message one
+  int hash_threads = 2; // threads for Argon2 work (logins, registrations, recoveries)
   int relay_wait_ms = 3000;  // a pushed relay not confirmed by then is queued
-  int queue_limit = 200;     // queued records per account, oldest dropped
+  QueueLimits queue;         // relay queue bounds (records per account: --queue-limit)
   std::size_t queue_reply_bytes = 60'000;  // queued records per heartbeat reply
   std::string upload_host;      // login tag 209
   std::string upload_password;  // login tag 208

@@ -6,6 +6,7 @@
 // hashes made by the caller. Every method may be called from any thread; a
 // failure of the database itself throws StoreError.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -90,6 +91,13 @@ struct AdminAction {
   std::string text;  // the notice (wire bytes)
 };
 
+// Bounds of the relay queue (see Enqueue).
+struct QueueLimits {
+  int records = 200;                      // per addressee
+  std::size_t account_bytes = 1 << 20;    // per addressee
+  std::size_t sender_bytes = 256 << 10;   // per sender, over every addressee
+};
+
 enum class DomainClaim { kRegistered, kTaken, kAccountHasOne, kNoAccount };
 
 class ServerStore {
@@ -139,9 +147,14 @@ class ServerStore {
   virtual std::vector<SessionRow> Sessions() = 0;
   virtual void ClearSessions() = 0;
 
-  // Records queued for an account, oldest first. Queueing keeps at most
-  // `limit` per account, dropping the oldest.
-  virtual void Enqueue(AccountId account, const std::string& record, int limit) = 0;
+  // Records queued for an account, oldest first, each with the account that
+  // sent it (0: the server itself, which no sender bound applies to). A record
+  // that would take its sender past sender_bytes, or is larger than
+  // account_bytes on its own, is refused (false, nothing stored). Otherwise it
+  // is queued and the addressee keeps its newest records within `records` and
+  // account_bytes, the oldest dropped.
+  virtual bool Enqueue(AccountId account, AccountId sender, const std::string& record,
+                       const QueueLimits& limits) = 0;
   // Takes (removes and returns) the oldest records while their total stays
   // within max_bytes; at least one when any is queued and fits on its own.
   virtual std::vector<std::string> TakeQueued(AccountId account, std::size_t max_bytes) = 0;

@@ -13,17 +13,18 @@ std::optional<AccountId> ParseAccount(std::string_view text) {
   return account;
 }
 
-bool AtSessionAddress(const Session& session, const net::TMySocketHandle& sender) {
+bool AtSessionAddress(const Session& session, const ServerRequest& request) {
   const SessionRow& row = session.row;
+  const net::TMySocketHandle& sender = request.sender;
   if (sender.peer_ip == row.ip && sender.peer_port == row.port) return true;
-  return !row.message_ip.empty() && sender.peer_ip == row.message_ip &&
-         sender.peer_port == row.message_port;
+  return request.endpoint == Endpoint::kMessage && !row.message_ip.empty() &&
+         sender.peer_ip == row.message_ip && sender.peer_port == row.message_port;
 }
 
 std::optional<Session> SessionAt(ServerContext& ctx, AccountId account,
-                                 const net::TMySocketHandle& sender) {
+                                 const ServerRequest& request) {
   std::optional<Session> session = ctx.sessions.Get(account);
-  if (!session || !AtSessionAddress(*session, sender)) return std::nullopt;
+  if (!session || !AtSessionAddress(*session, request)) return std::nullopt;
   return session;
 }
 

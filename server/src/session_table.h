@@ -30,6 +30,8 @@ struct Session {
   std::string nick;                  // for status pushes (wire bytes)
   std::string profile_no;
   std::int64_t points = 0;           // the store's total, kept in step by the server
+  std::int64_t online_since_ms = 0;  // server clock at login (or restore): points accrue from it
+  std::int64_t points_claimed = 0;   // points heartbeats added in this session
   NatEvidence nat;                   // classification in progress
   bool nat_check = false;            // classification asked (194 "1" or code 41)
 };

@@ -60,7 +60,7 @@ std::optional<AccountId> ShareCommands::Caller(const ServerRequest& request,
   std::optional<Session> session;
   for (const std::string& text : {c.Text(51), net::HexDecipher(c.Text(51), command_key_)}) {
     account = ParseAccount(text);
-    if (account) session = SessionAt(ctx_, *account, request.sender);
+    if (account) session = SessionAt(ctx_, *account, request);
     if (session) break;
   }
   if (!session) return std::nullopt;
@@ -88,7 +88,7 @@ net::Bytes ShareCommands::Announce(AccountId account, const std::string& batch) 
   std::vector<SharedFile> files;
   for (const std::string& entry : app::SplitText(batch, '\t', true))
     if (std::optional<SharedFile> file = ReadEntry(entry)) files.push_back(std::move(*file));
-  files_.Add(account, files);
+  files_.Add(account, files, kMaxFilesPerAccount);
   return Ok();
 }
 
@@ -102,7 +102,8 @@ net::Bytes ShareCommands::Withdraw(AccountId account, const std::string& batch) 
 
 net::Bytes ShareCommands::Checksum(AccountId account, const std::string& value) {
   std::uint64_t sum = 0;
-  for (const SharedFile& file : files_.FilesOf(account)) sum += app::LowerByteSum(file.name);
+  for (const SharedFile& file : files_.FilesOf(account, kMaxFilesPerAccount))
+    sum += app::LowerByteSum(file.name);
   if (std::to_string(sum % 65536) == value) return net::RecordBuilder(net::kReplyOk).Add(143, "+NoAdd").Take();
   // Our copy differs: the client announces everything again onto a clean slate.
   files_.Clear(account);
@@ -127,7 +128,7 @@ net::Bytes ShareCommands::Search(const net::TSocketTransmitParams& c) {
     result = session->row.ip + '\t' + std::to_string(session->row.port) + '\t' +
              std::to_string(session->row.nat_type) + '\t' + std::to_string(*owner) + '\t';
     std::size_t count = 0;
-    for (const SharedFile& file : files_.FilesOf(*owner)) {
+    for (const SharedFile& file : files_.FilesOf(*owner, kMaxResults + 1)) {
       if (++count > ShareCommands::kMaxResults) break;
       result += file.name + '\x01' + std::to_string(file.size) + '\t';
     }
@@ -154,7 +155,7 @@ net::Bytes ShareCommands::Search(const net::TSocketTransmitParams& c) {
       result += '\t';
     }
   } else if (kind == "2") {
-    const std::vector<SharedFile> held = files_.Holders(LowerWire(text));
+    const std::vector<SharedFile> held = files_.Holders(LowerWire(text), kMaxHolderRows);
     std::vector<std::string> holders;
     for (const SharedFile& file : held) {
       if (holders.size() >= kMaxHolders) break;
@@ -179,7 +180,7 @@ net::Bytes ShareCommands::FinishedDownload(const ServerRequest& request) {
     const std::optional<SharedFile> file = ReadEntry(c.Text(71));
     if (!file) return Fail();
     file_id = file->file_id;
-    files_.Add(*account, {*file});
+    files_.Add(*account, {*file}, kMaxFilesPerAccount);
   }
   Credit(c.Text(134), *account, file_id);
   return Ok();
@@ -189,17 +190,13 @@ void ShareCommands::Credit(const std::string& delivered_by, AccountId downloader
                            const std::optional<std::string>& file_id) {
   // Only holders of the file (or, without a FileID, accounts online now)
   // earn points, so a client cannot hand points to anyone it likes.
-  std::vector<AccountId> allowed;
-  if (file_id)
-    for (const SharedFile& file : files_.Holders(*file_id)) allowed.push_back(file.account);
   for (const std::string& entry : app::SplitText(delivered_by, '\t', true)) {
     const std::vector<std::string> parts = app::SplitText(entry, '\x01', true);
     if (parts.size() != 2) continue;
     const std::optional<AccountId> source = ParseAccount(parts[0]);
     const std::optional<std::int64_t> bytes = Decimal(parts[1]);
     if (!source || !bytes || *source == downloader) continue;
-    if (file_id ? std::find(allowed.begin(), allowed.end(), *source) == allowed.end()
-                : !ctx_.sessions.Get(*source))
+    if (file_id ? !files_.Holds(*source, *file_id) : !ctx_.sessions.Get(*source))
       continue;
     const std::int64_t points = std::min<std::int64_t>(*bytes / 1048576, kMaxCredit);
     if (points <= 0) continue;

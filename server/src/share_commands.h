@@ -11,7 +11,9 @@
 // accounts online now are offered as holders or searched.
 //
 // Entries are checked: an announced FileID must be the lower-cased name, 0x03
-// and the size, or the entry is skipped.
+// and the size, or the entry is skipped. An account holds at most
+// kMaxFilesPerAccount entries, and every store query reads a bounded number of
+// rows.
 
 #include <cstddef>
 #include <optional>
@@ -30,6 +32,8 @@ class ShareCommands {
   static constexpr std::size_t kMaxResults = 100;      // files in one search reply
   static constexpr std::size_t kMaxHolders = 50;       // holders per file in a reply
   static constexpr std::int64_t kMaxCredit = 20;       // points per delivering account
+  static constexpr std::size_t kMaxFilesPerAccount = 20000;  // entries one account may announce
+  static constexpr std::size_t kMaxHolderRows = 2000;  // store rows read per holder query
 
   ShareCommands(ServerContext& ctx, SharedFileStore& files);
 

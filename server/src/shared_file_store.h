@@ -28,13 +28,17 @@ class SharedFileStore {
  public:
   virtual ~SharedFileStore() = default;
 
-  // Adds or replaces the account's entries, in one transaction.
-  virtual void Add(AccountId account, const std::vector<SharedFile>& files) = 0;
+  // Adds or replaces the account's entries, in one transaction; new entries
+  // beyond max_files for the account are left out.
+  virtual void Add(AccountId account, const std::vector<SharedFile>& files,
+                   std::size_t max_files) = 0;
   virtual void Remove(AccountId account, const std::vector<std::string>& file_ids) = 0;
   virtual void Clear(AccountId account) = 0;
-  virtual std::vector<SharedFile> FilesOf(AccountId account) = 0;
-  // Every account's entry with this FileID.
-  virtual std::vector<SharedFile> Holders(const std::string& file_id) = 0;
+  // The account's entries, at most `limit`.
+  virtual std::vector<SharedFile> FilesOf(AccountId account, std::size_t limit) = 0;
+  // Entries with this FileID, at most `limit`, whoever holds them.
+  virtual std::vector<SharedFile> Holders(const std::string& file_id, std::size_t limit) = 0;
+  virtual bool Holds(AccountId account, const std::string& file_id) = 0;
   // Entries whose name_lower contains `word_lower`, at most `limit`, ordered
   // by FileID so the holders of one file come together.
   virtual std::vector<SharedFile> Search(const std::string& word_lower, std::size_t limit) = 0;

@@ -51,7 +51,8 @@ CREATE TABLE IF NOT EXISTS queued(
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   account INTEGER NOT NULL,
   record BLOB NOT NULL,
-  queued_unix INTEGER NOT NULL);
+  queued_unix INTEGER NOT NULL,
+  sender INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX IF NOT EXISTS queued_by_account ON queued(account, id);
 CREATE TABLE IF NOT EXISTS admin_actions(
   id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -167,6 +168,7 @@ SqliteServerStore::SqliteServerStore(const std::filesystem::path& file) {
     Exec("PRAGMA synchronous=NORMAL");
     Exec("PRAGMA foreign_keys=ON");
     Exec(kSchema);
+    AddQueueSenders();
   } catch (...) {
     for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
     sqlite3_close(db_);
@@ -463,22 +465,47 @@ void SqliteServerStore::ClearSessions() {
   Statement(*this, "DELETE FROM sessions").Run();
 }
 
-void SqliteServerStore::Enqueue(AccountId account, const std::string& record, int limit) {
+void SqliteServerStore::AddQueueSenders() {
+  // Stores made before queued records knew their sender: the old ones count
+  // as the server's.
+  bool has_sender = false;
+  {
+    Statement column(*this, "SELECT 1 FROM pragma_table_info('queued') WHERE name = 'sender'");
+    has_sender = column.Step();
+  }
+  if (!has_sender) Exec("ALTER TABLE queued ADD COLUMN sender INTEGER NOT NULL DEFAULT 0");
+  Exec("CREATE INDEX IF NOT EXISTS queued_by_sender ON queued(sender)");
+}
+
+bool SqliteServerStore::Enqueue(AccountId account, AccountId sender, const std::string& record,
+                                const QueueLimits& limits) {
+  if (record.size() > limits.account_bytes) return false;
   std::lock_guard lock(lock_);
   Transaction transaction(*this);
-  Statement(*this, "INSERT INTO queued(account, record, queued_unix) VALUES(?1, ?2, ?3)")
+  if (sender != 0) {
+    Statement held(*this, "SELECT total(length(record)) FROM queued WHERE sender = ?1");
+    held.Bind(1, sender).Step();
+    if (static_cast<std::size_t>(held.Int(0)) + record.size() > limits.sender_bytes) return false;
+  }
+  Statement(*this,
+            "INSERT INTO queued(account, record, queued_unix, sender) VALUES(?1, ?2, ?3, ?4)")
       .Bind(1, account)
       .Bind(2, std::string_view(record))
       .Bind(3, UnixNow())
+      .Bind(4, sender)
       .Run();
-  // Keep the newest `limit`: drop everything at or below the (limit+1)-th newest.
+  // Keep the newest `records` whose sizes add up to at most account_bytes.
   Statement(*this,
-            "DELETE FROM queued WHERE account = ?1 AND id <= (SELECT id FROM queued WHERE "
-            "account = ?1 ORDER BY id DESC LIMIT 1 OFFSET ?2)")
+            "DELETE FROM queued WHERE id IN (SELECT id FROM (SELECT id, "
+            "row_number() OVER newest AS n, sum(length(record)) OVER newest AS bytes "
+            "FROM queued WHERE account = ?1 WINDOW newest AS (ORDER BY id DESC)) "
+            "WHERE n > ?2 OR bytes > ?3)")
       .Bind(1, account)
-      .Bind(2, std::int64_t{limit})
+      .Bind(2, std::int64_t{limits.records})
+      .Bind(3, static_cast<std::int64_t>(limits.account_bytes))
       .Run();
   transaction.Commit();
+  return true;
 }
 
 std::vector<std::string> SqliteServerStore::TakeQueued(AccountId account, std::size_t max_bytes) {

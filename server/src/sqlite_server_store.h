@@ -52,7 +52,8 @@ class SqliteServerStore final : public ServerStore {
   std::vector<SessionRow> Sessions() override;
   void ClearSessions() override;
 
-  void Enqueue(AccountId account, const std::string& record, int limit) override;
+  bool Enqueue(AccountId account, AccountId sender, const std::string& record,
+               const QueueLimits& limits) override;
   std::vector<std::string> TakeQueued(AccountId account, std::size_t max_bytes) override;
   std::int64_t QueuedCount(AccountId account) override;
 
@@ -69,6 +70,7 @@ class SqliteServerStore final : public ServerStore {
 
   sqlite3_stmt* Prepared(const char* sql);  // caller holds lock_
   void Exec(const char* sql);               // caller holds lock_
+  void AddQueueSenders();                   // caller holds lock_
   [[noreturn]] void Fail(const std::string& what);
 
   std::mutex lock_;

@@ -89,20 +89,30 @@ std::vector<SharedFile> SqliteSharedFileStore::Rows(sqlite3_stmt* statement) {
   return rows;
 }
 
-void SqliteSharedFileStore::Add(AccountId account, const std::vector<SharedFile>& files) {
+void SqliteSharedFileStore::Add(AccountId account, const std::vector<SharedFile>& files,
+                                std::size_t max_files) {
   std::lock_guard guard(lock_);
   Exec("BEGIN IMMEDIATE");
   try {
+    sqlite3_stmt* count = Prepared("SELECT count(*) FROM shared_files WHERE account = ?");
+    sqlite3_bind_int64(count, 1, account);
+    std::size_t held = 0;
+    if (sqlite3_step(count) == SQLITE_ROW) held = static_cast<std::size_t>(sqlite3_column_int64(count, 0));
+    sqlite3_reset(count);
     for (const SharedFile& file : files) {
+      const bool known = HoldsLocked(account, file.file_id);
+      if (!known && held >= max_files) continue;
       sqlite3_stmt* s = Prepared(
-          "INSERT OR REPLACE INTO shared_files(account, file_id, name, name_lower, size) "
-          "VALUES(?, ?, ?, ?, ?)");
+          "INSERT INTO shared_files(account, file_id, name, name_lower, size) "
+          "VALUES(?, ?, ?, ?, ?) ON CONFLICT(account, file_id) DO UPDATE SET "
+          "name = excluded.name, name_lower = excluded.name_lower, size = excluded.size");
       sqlite3_bind_int64(s, 1, account);
       BindBlob(s, 2, file.file_id);
       BindBlob(s, 3, file.name);
       BindBlob(s, 4, file.name_lower);
       sqlite3_bind_int64(s, 5, file.size);
       Step(s);
+      if (!known) ++held;
     }
     Exec("COMMIT");
   } catch (...) {
@@ -135,20 +145,39 @@ void SqliteSharedFileStore::Clear(AccountId account) {
   Step(s);
 }
 
-std::vector<SharedFile> SqliteSharedFileStore::FilesOf(AccountId account) {
+std::vector<SharedFile> SqliteSharedFileStore::FilesOf(AccountId account, std::size_t limit) {
   std::lock_guard guard(lock_);
   sqlite3_stmt* s = Prepared(
-      "SELECT account, file_id, name, name_lower, size FROM shared_files WHERE account = ?");
+      "SELECT account, file_id, name, name_lower, size FROM shared_files WHERE account = ? "
+      "LIMIT ?");
   sqlite3_bind_int64(s, 1, account);
+  sqlite3_bind_int64(s, 2, static_cast<sqlite3_int64>(limit));
   return Rows(s);
 }
 
-std::vector<SharedFile> SqliteSharedFileStore::Holders(const std::string& file_id) {
+std::vector<SharedFile> SqliteSharedFileStore::Holders(const std::string& file_id,
+                                                       std::size_t limit) {
   std::lock_guard guard(lock_);
   sqlite3_stmt* s = Prepared(
-      "SELECT account, file_id, name, name_lower, size FROM shared_files WHERE file_id = ?");
+      "SELECT account, file_id, name, name_lower, size FROM shared_files WHERE file_id = ? "
+      "LIMIT ?");
   BindBlob(s, 1, file_id);
+  sqlite3_bind_int64(s, 2, static_cast<sqlite3_int64>(limit));
   return Rows(s);
+}
+
+bool SqliteSharedFileStore::Holds(AccountId account, const std::string& file_id) {
+  std::lock_guard guard(lock_);
+  return HoldsLocked(account, file_id);
+}
+
+bool SqliteSharedFileStore::HoldsLocked(AccountId account, const std::string& file_id) {
+  sqlite3_stmt* s = Prepared("SELECT 1 FROM shared_files WHERE account = ? AND file_id = ?");
+  sqlite3_bind_int64(s, 1, account);
+  BindBlob(s, 2, file_id);
+  const bool found = sqlite3_step(s) == SQLITE_ROW;
+  sqlite3_reset(s);
+  return found;
 }
 
 std::vector<SharedFile> SqliteSharedFileStore::Search(const std::string& word_lower,

@@ -22,11 +22,13 @@ class SqliteSharedFileStore final : public SharedFileStore {
   SqliteSharedFileStore(const SqliteSharedFileStore&) = delete;
   SqliteSharedFileStore& operator=(const SqliteSharedFileStore&) = delete;
 
-  void Add(AccountId account, const std::vector<SharedFile>& files) override;
+  void Add(AccountId account, const std::vector<SharedFile>& files,
+           std::size_t max_files) override;
   void Remove(AccountId account, const std::vector<std::string>& file_ids) override;
   void Clear(AccountId account) override;
-  std::vector<SharedFile> FilesOf(AccountId account) override;
-  std::vector<SharedFile> Holders(const std::string& file_id) override;
+  std::vector<SharedFile> FilesOf(AccountId account, std::size_t limit) override;
+  std::vector<SharedFile> Holders(const std::string& file_id, std::size_t limit) override;
+  bool Holds(AccountId account, const std::string& file_id) override;
   std::vector<SharedFile> Search(const std::string& word_lower, std::size_t limit) override;
   std::int64_t Count() override;
 
@@ -35,6 +37,7 @@ class SqliteSharedFileStore final : public SharedFileStore {
   void Exec(const char* sql);               // caller holds lock_
   void Step(sqlite3_stmt* statement);       // runs to the end
   std::vector<SharedFile> Rows(sqlite3_stmt* statement);
+  bool HoldsLocked(AccountId account, const std::string& file_id);  // caller holds lock_
   [[noreturn]] void Fail(const std::string& what);
 
   std::mutex lock_;

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
+#include <thread>
 
 #include "app/account_history.h"
 #include "net/client_command_dm.h"
@@ -187,11 +188,13 @@ TEST(HeartbeatWithServer, OnlyTheFirstOfSixWaitsAndQueuedRelaysArrive) {
 }
 
 TEST(HeartbeatWithServer, PointsReportedOnceReachTheTotal) {
-  ServerProcess server;
+  // Points come with time online: a short period lets the test earn them.
+  ServerProcess server({"--points-period-ms", "100"});
   ASSERT_TRUE(server.Start());
   const std::string me = CreateAccount(server, "pw", "Me");
   LoginRig rig(server.MainPort());
   ASSERT_EQ(rig.Login().Login(me, "pw"), net::LoginOutcome::kOk);
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
   std::vector<std::int64_t> totals;
   net::THeartbeat heartbeat(rig.Dm(), rig.State(),
                             {{}, [&](std::int64_t total) { totals.push_back(total); }});

@@ -16,30 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Fetches a verification code and registers; the reply of command 4.
-Bytes Register(TestClient& client, const std::string& password, const std::string& domain = "",
-               const char* wrong_code = nullptr) {
-  const Bytes code_reply = client.ToMain(RecordBuilder(21).Take(), true);
-  EXPECT_EQ(Status(code_reply), net::kReplyOk);
-  const Bytes raw = ReplyField(code_reply, 188);
-  EXPECT_EQ(raw.size(), 4u) << "the code travels as a raw 4-byte integer";
-  const std::int32_t code = net::BytesToInt4(raw);
-  EXPECT_GE(code, 1);
-  EXPECT_LE(code, 999999);
-  RecordBuilder record(4);
-  record.Add(79, "1").Add(98, "0").Add(99, "nick").Add(102, "a@b").Add(103, "c");
-  record.Add(52, password).Add(112, "1").Add(100, "2").Add(113, "answer").Add(109, "id");
-  record.Add(188, wrong_code ? std::string(wrong_code) : std::to_string(code));
-  if (!domain.empty()) record.Add(197, domain);
-  return client.ToMain(record.Take(), true);
-}
-
-std::int64_t NewAccount(TestClient& client, const std::string& password) {
-  const Bytes reply = Register(client, password);
-  EXPECT_EQ(Status(reply), net::kReplyOk);
-  return net::ParseNumber(ReplyField(reply, 130), 0);
-}
-
 class ServerProtocol : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(server_.Start()); }
@@ -109,16 +85,16 @@ TEST_F(ServerProtocol, PasswordRecoveryAndDomainsAfterLogin) {
   EXPECT_EQ(domain(client, "1", "SONG"), net::kReplyOk) << "taken";
 }
 
-TEST_F(ServerProtocol, HeartbeatCountersAreRaw4BytesAndPointsAdd) {
+TEST_F(ServerProtocol, HeartbeatCountersAreRaw4BytesAndCostsSubtract) {
   TestClient client(server_);
   const std::int64_t account = NewAccount(client, "pw");
   ASSERT_EQ(Status(client.Login(account, "pw")), net::kReplyOk);
-  const Bytes beat = client.Heartbeat(account, "pw", "0", 5);
+  const Bytes beat = client.Heartbeat(account, "pw", "0", -5);
   ASSERT_EQ(Status(beat), net::kReplyOk);
   EXPECT_EQ(ReplyField(beat, 121), net::IntToBytes4(1));
   EXPECT_EQ(ReplyField(beat, 122), net::IntToBytes4(0));
-  EXPECT_EQ(ReplyField(beat, 80), "5");
-  EXPECT_EQ(ReplyField(client.Heartbeat(account, "pw", "1", 3), 80), "8");
+  EXPECT_EQ(ReplyField(beat, 80), "-5");
+  EXPECT_EQ(ReplyField(client.Heartbeat(account, "pw", "1", -3), 80), "-8");
   EXPECT_EQ(Status(client.Heartbeat(account, "bad")), net::kReplyFail);
 
   TestClient elsewhere(server_);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net/cipher_keys.h"
@@ -31,8 +32,12 @@ struct Push {
 
 class TestClient {
  public:
-  explicit TestClient(const ServerProcess& server, bool confirm_pushes = true)
+  // bind_address: a loopback address of its own (127.0.0.2 ...) makes the
+  // client a host apart from the others; empty binds every address.
+  explicit TestClient(const ServerProcess& server, bool confirm_pushes = true,
+                      const std::string& bind_address = "")
       : server_(server), confirm_(confirm_pushes) {
+    transport_.SetBindAddress(bind_address);
     transport_.SetPort(0);
     transport_.SetWorkEventThd(2);
     transport_.SetOnExecAStrCMD([this](const Bytes& alsh, const Bytes& msg,
@@ -138,6 +143,33 @@ inline bool HasField(const Bytes& reply, std::int32_t tag) {
 
 inline std::int32_t Status(const Bytes& reply) {
   return reply.size() >= 4 ? net::BytesToInt4(reply) : 0;
+}
+
+// Fetches a verification code and registers; the reply of command 4. Fields
+// in `extra` follow the usual ones (a later copy of a tag is the one read).
+inline Bytes Register(TestClient& client, const std::string& password,
+                      const std::string& domain = "", const char* wrong_code = nullptr,
+                      const std::vector<std::pair<std::int32_t, Bytes>>& extra = {}) {
+  const Bytes code_reply = client.ToMain(RecordBuilder(21).Take(), true);
+  EXPECT_EQ(Status(code_reply), net::kReplyOk);
+  const Bytes raw = ReplyField(code_reply, 188);
+  EXPECT_EQ(raw.size(), 4u) << "the code travels as a raw 4-byte integer";
+  const std::int32_t code = net::BytesToInt4(raw);
+  EXPECT_GE(code, 1);
+  EXPECT_LE(code, 999999);
+  RecordBuilder record(4);
+  record.Add(79, "1").Add(98, "0").Add(99, "nick").Add(102, "a@b").Add(103, "c");
+  record.Add(52, password).Add(112, "1").Add(100, "2").Add(113, "answer").Add(109, "id");
+  record.Add(188, wrong_code ? std::string(wrong_code) : std::to_string(code));
+  if (!domain.empty()) record.Add(197, domain);
+  for (const auto& [tag, value] : extra) record.Add(tag, value);
+  return client.ToMain(record.Take(), true);
+}
+
+inline std::int64_t NewAccount(TestClient& client, const std::string& password) {
+  const Bytes reply = Register(client, password);
+  EXPECT_EQ(Status(reply), net::kReplyOk);
+  return net::ParseNumber(ReplyField(reply, 130), 0);
 }
 
 }  // namespace corvane::testing

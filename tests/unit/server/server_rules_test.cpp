@@ -1,13 +1,20 @@
 // Pure rules of the server: NAT classification, the rate limit, verification
-// codes, what may be relayed, domain names, password hashing.
+// codes, what may be relayed, domain names, password hashing, the guessing
+// throttle, the password pool's shares and the text caps.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
 #include <optional>
+#include <thread>
 
+#include "login_throttle.h"
 #include "nat_classifier.h"
 #include "net/command_record.h"
 #include "net/domain_name.h"
 #include "password_hasher.h"
+#include "password_pool.h"
+#include "profile_fields.h"
 #include "rate_limiter.h"
 #include "relay_commands.h"
 #include "session_checks.h"
@@ -123,6 +130,15 @@ TEST(RelayAllowed, Table) {
       {"probe naming another", RecordBuilder(15).Add(76, "9").Take(), false},
       {"greeting", RecordBuilder(26).Take(), true},
       {"too short", net::Bytes("\x16\x00", 2), false},
+      {"ban tag after an empty one", RecordBuilder(38).Add(79, "").Add(79, "0").Take(), false},
+      {"file offer with a repeated sender",
+       RecordBuilder(38).Add(51, "10000").Add(51, "10000").Take(), false},
+      {"repeated kind tag", RecordBuilder(15).Add(76, "10000").Add(79, "9").Add(79, "9").Take(),
+       false},
+      {"largest record", RecordBuilder(22).Add(60, "10000").Add(89, net::Bytes(16'000, 'x')).Take(),
+       true},
+      {"past the size bound",
+       RecordBuilder(22).Add(60, "10000").Add(89, net::Bytes(16'400, 'x')).Take(), false},
   };
   for (const Case& c : cases) EXPECT_EQ(RelayAllowed(c.inner, 10000), c.allowed) << c.what;
 }
@@ -159,6 +175,74 @@ TEST(PasswordHasher, HashesVerifyAndProofs) {
   EXPECT_FALSE(PasswordHasher::SameProof(hasher.SessionProof("a"), other.SessionProof("a")))
       << "proofs are keyed per process";
   EXPECT_THROW(PasswordHasher(PwhashCost{1, 16}), std::runtime_error);
+}
+
+TEST(LoginThrottle, WaitsGrowForTheGuesserButNeverForTheOwnersKnownIp) {
+  LoginThrottle throttle;
+  throttle.Succeeded(10000, "10.0.0.1", 0);  // the owner's usual place
+  std::int64_t now = 1000;
+  for (int i = 0; i < LoginThrottle::kFreeFailures; ++i) {
+    EXPECT_TRUE(throttle.Allowed(10000, "6.6.6.6", now)) << "free failure " << i;
+    throttle.Failed(10000, "6.6.6.6", now);
+  }
+  EXPECT_FALSE(throttle.Allowed(10000, "6.6.6.6", now)) << "the guessing IP waits";
+  EXPECT_FALSE(throttle.Allowed(10001, "6.6.6.6", now)) << "for every account";
+  EXPECT_FALSE(throttle.Allowed(10000, "7.7.7.7", now)) << "the account waits for strangers";
+  EXPECT_TRUE(throttle.Allowed(10000, "10.0.0.1", now)) << "but not for its owner";
+  EXPECT_TRUE(throttle.Allowed(10002, "7.7.7.7", now));
+  // Each further failure doubles the wait, up to the longest.
+  std::int64_t wait = LoginThrottle::kFirstWaitMs;
+  for (int i = 0; i < 8; ++i) {
+    now += wait;
+    ASSERT_TRUE(throttle.Allowed(10000, "6.6.6.6", now)) << i;
+    throttle.Failed(10000, "6.6.6.6", now);
+    wait = std::min(wait * 2, LoginThrottle::kLongestWaitMs);
+    EXPECT_FALSE(throttle.Allowed(10000, "6.6.6.6", now + wait - 1)) << i;
+  }
+  EXPECT_TRUE(throttle.Allowed(10000, "6.6.6.6", now + LoginThrottle::kLongestWaitMs))
+      << "never longer than the longest wait";
+  throttle.Succeeded(10000, "10.0.0.1", now);
+  EXPECT_FALSE(throttle.Allowed(10000, "7.7.7.7", now + 1))
+      << "the owner's login hands strangers no fresh tries";
+  throttle.Succeeded(10000, "7.7.7.7", now);
+  EXPECT_TRUE(throttle.Allowed(10000, "7.7.7.7", now + 1)) << "a second place of the owner";
+  throttle.Sweep(now + LoginThrottle::kForgetMs + 1);
+  EXPECT_TRUE(throttle.Allowed(10000, "6.6.6.6", now + LoginThrottle::kForgetMs + 1));
+}
+
+TEST(PasswordPool, OneIpGetsOnlyItsShareOfTheLine) {
+  PasswordPool pool;
+  pool.Start(1);
+  std::mutex gate;
+  std::unique_lock hold(gate);
+  std::atomic<bool> started = false;
+  const auto job = [&] {
+    started = true;
+    std::lock_guard wait(gate);
+  };
+  ASSERT_TRUE(pool.Submit("6.6.6.6", job));
+  while (!started) std::this_thread::yield();  // the only thread is busy now
+  int accepted = 0;
+  for (int i = 0; i < 10; ++i) accepted += pool.Submit("6.6.6.6", job);
+  EXPECT_EQ(accepted, PasswordPool::kMaxPerIp);
+  EXPECT_TRUE(pool.Submit("10.0.0.1", job)) << "another IP still has room";
+  hold.unlock();
+  pool.Stop();
+  EXPECT_FALSE(pool.Submit("10.0.0.1", job)) << "stopped";
+}
+
+TEST(TextCaps, RefuseLargerCutOnCharacterBoundaries) {
+  EXPECT_EQ(TextCap(111), 400u);
+  EXPECT_EQ(TextCap(99), 40u);
+  EXPECT_FALSE(TextCap(89)) << "chat text is not a stored profile text";
+  EXPECT_TRUE(TextsFit(net::TSocketTransmitParams({}, net::RecordBuilder(4).Add(99, net::Bytes(40, 'n')).Take())));
+  EXPECT_FALSE(TextsFit(net::TSocketTransmitParams(
+      {}, net::RecordBuilder(4).Add(99, "ok").Add(99, net::Bytes(41, 'n')).Take())))
+      << "every copy of a tag counts";
+  EXPECT_EQ(CappedText(104, "123456789"), "12345678");
+  EXPECT_EQ(CappedText(104, "\xb0\xa1" "12345" "\xb0\xa1"), "\xb0\xa1" "12345")
+      << "no half character";
+  EXPECT_EQ(CappedText(89, net::Bytes(5000, 'x')).size(), 5000u);
 }
 
 }  // namespace

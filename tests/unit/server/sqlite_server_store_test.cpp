@@ -1,8 +1,13 @@
-// The embedded store on real files in a temporary folder.
+// The embedded stores (accounts and queue, shared files) on real files in a
+// temporary folder.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
 
 #include "password_hasher.h"
 #include "sqlite_server_store.h"
+#include "sqlite_shared_file_store.h"
 #include "support_temp_dir.h"
 
 namespace corvane::server {
@@ -116,8 +121,9 @@ TEST(SqliteServerStore, ClaimDomainCases) {
 TEST(SqliteServerStore, QueueKeepsTheNewestUpToTheLimit) {
   TempDir dir;
   SqliteServerStore store(dir / "s.db");
-  for (int i = 0; i < 205; ++i) store.Enqueue(10000, "record-" + std::to_string(i), 200);
-  store.Enqueue(10001, "other", 200);
+  const QueueLimits limits;
+  for (int i = 0; i < 205; ++i) store.Enqueue(10000, 0, "record-" + std::to_string(i), limits);
+  store.Enqueue(10001, 0, "other", limits);
   EXPECT_EQ(store.QueuedCount(10000), 200);
   const std::vector<std::string> first = store.TakeQueued(10000, 1'000'000);
   ASSERT_EQ(first.size(), 200u);
@@ -127,15 +133,77 @@ TEST(SqliteServerStore, QueueKeepsTheNewestUpToTheLimit) {
   EXPECT_EQ(store.QueuedCount(10001), 1);
 }
 
+TEST(SqliteServerStore, QueueBoundsBytesPerAddresseeAndPerSender) {
+  TempDir dir;
+  SqliteServerStore store(dir / "s.db");
+  const QueueLimits limits{100, 1000, 600};
+  EXPECT_TRUE(store.Enqueue(10000, 20000, std::string(300, 'a'), limits));
+  EXPECT_TRUE(store.Enqueue(10001, 20000, std::string(300, 'b'), limits));
+  EXPECT_FALSE(store.Enqueue(10002, 20000, "c", limits)) << "the sender holds 600 bytes";
+  EXPECT_FALSE(store.Enqueue(10000, 0, std::string(1001, 'x'), limits)) << "larger than a queue";
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(store.Enqueue(10000, 20001 + i, std::string(300, static_cast<char>('d' + i)), limits));
+  const std::vector<std::string> kept = store.TakeQueued(10000, 1'000'000);
+  ASSERT_EQ(kept.size(), 3u) << "the oldest went to keep 1000 bytes";
+  EXPECT_EQ(kept.front(), std::string(300, 'd'));
+  EXPECT_TRUE(store.Enqueue(10002, 20000, std::string(300, 'c'), limits))
+      << "records dropped from a queue no longer count against their sender";
+}
+
+TEST(SqliteServerStore, AnOlderQueueTableGetsItsSenderColumn) {
+  TempDir dir;
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "s.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE queued(id INTEGER PRIMARY KEY AUTOINCREMENT, account "
+                           "INTEGER NOT NULL, record BLOB NOT NULL, queued_unix INTEGER NOT NULL);"
+                           "INSERT INTO queued(account, record, queued_unix) VALUES(10000, 'old', 1);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  SqliteServerStore store(dir / "s.db");
+  EXPECT_TRUE(store.Enqueue(10000, 20000, "new", QueueLimits{}));
+  EXPECT_EQ(store.TakeQueued(10000, 1000), (std::vector<std::string>{"old", "new"}));
+}
+
 TEST(SqliteServerStore, TakeQueuedStaysWithinTheBytesButTakesAtLeastOne) {
   TempDir dir;
   SqliteServerStore store(dir / "s.db");
-  store.Enqueue(10000, std::string(100, 'a'), 200);  // 104 bytes as a field
-  store.Enqueue(10000, std::string(100, 'b'), 200);
-  store.Enqueue(10000, std::string(100, 'c'), 200);
+  store.Enqueue(10000, 0, std::string(100, 'a'), QueueLimits{});  // 104 bytes as a field
+  store.Enqueue(10000, 0, std::string(100, 'b'), QueueLimits{});
+  store.Enqueue(10000, 0, std::string(100, 'c'), QueueLimits{});
   EXPECT_EQ(store.TakeQueued(10000, 208).size(), 2u);
   EXPECT_EQ(store.TakeQueued(10000, 10).size(), 1u) << "an oversized head still goes alone";
   EXPECT_TRUE(store.TakeQueued(10000, 1000).empty());
+}
+
+TEST(SqliteSharedFileStore, AccountCapAndBoundedQueries) {
+  TempDir dir;
+  SqliteSharedFileStore store(dir / "f.db");
+  const auto file = [](int n) {
+    SharedFile f;
+    f.name = "song" + std::to_string(n) + ".mp3";
+    f.name_lower = f.name;
+    f.size = 1000 + n;
+    f.file_id = f.name_lower + '\x03' + std::to_string(f.size);
+    return f;
+  };
+  store.Add(10000, {file(1), file(2), file(3), file(4), file(5)}, 3);
+  EXPECT_EQ(store.FilesOf(10000, 100).size(), 3u) << "new entries past the cap are left out";
+  SharedFile renamed = file(1);
+  renamed.name = "SONG1.mp3";
+  store.Add(10000, {renamed, file(6)}, 3);
+  const std::vector<SharedFile> held = store.FilesOf(10000, 100);
+  ASSERT_EQ(held.size(), 3u);
+  EXPECT_TRUE(std::any_of(held.begin(), held.end(), [](const SharedFile& f) { return f.name == "SONG1.mp3"; }))
+      << "a held entry may still change";
+  EXPECT_EQ(store.FilesOf(10000, 2).size(), 2u);
+  for (AccountId a = 10001; a < 10010; ++a) store.Add(a, {file(1)}, 3);
+  EXPECT_EQ(store.Holders(file(1).file_id, 4).size(), 4u);
+  EXPECT_TRUE(store.Holds(10005, file(1).file_id));
+  EXPECT_FALSE(store.Holds(10005, file(2).file_id));
 }
 
 TEST(SqliteServerStore, SessionsAreWrittenInBatches) {
