@@ -70,9 +70,12 @@ class Driver {
       Client& c = clients_[i];
       c.account = 10000 + static_cast<std::int64_t>(i);
       c.fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      // Each client a host of its own (127.1.x.y), as users are on a real
+      // network, so the server's per-address limits see one user each.
       sockaddr_in local{};
       local.sin_family = AF_INET;
-      local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      local.sin_addr.s_addr =
+          htonl(0x7f010000u | static_cast<std::uint32_t>((i / 250) << 8 | (i % 250 + 1)));
       if (c.fd < 0 || bind(c.fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
         std::perror("socket");
         return false;
