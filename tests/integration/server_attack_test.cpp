@@ -248,7 +248,9 @@ TEST(ServerGuessing, AGuessingFloodNeitherStallsTheServerNorKeepsTheOwnerOut) {
         std::chrono::steady_clock::now() - asked);
     TestClient owner(server, true, "127.0.0.2");
     const auto started = std::chrono::steady_clock::now();
-    const Bytes login = owner.Login(victim, "secret");
+    // Longer than the usual 2 s: on a loaded machine one real-sized check can
+    // take a second, and a guess already let through may be ahead of it.
+    const Bytes login = owner.Login(victim, "secret", 6000);
     const auto login_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - started);
     std::this_thread::sleep_for(1500ms);

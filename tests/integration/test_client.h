@@ -62,9 +62,9 @@ class TestClient {
   int Port() const { return transport_.Port(); }
   net::TXTcpUDP& Transport() { return transport_; }
 
-  // One waiting request; the reply record, or empty after about 2 s.
-  Bytes ToMain(const Bytes& record, bool encipher = false) {
-    return transport_.Request("127.0.0.1", server_.MainPort(), 2000, encipher, {}, true, record);
+  // One waiting request; the reply record, or empty after about `wait_ms`.
+  Bytes ToMain(const Bytes& record, bool encipher = false, int wait_ms = 2000) {
+    return transport_.Request("127.0.0.1", server_.MainPort(), wait_ms, encipher, {}, true, record);
   }
   Bytes ToMessage(const Bytes& record) {
     return transport_.Request("127.0.0.1", server_.MessagePort(), 2000, false, {}, true, record);
@@ -85,8 +85,8 @@ class TestClient {
   }
 
   // Logs in (enciphered, as the client sends it); the reply.
-  Bytes Login(std::int64_t account, const std::string& password) {
-    Bytes reply = ToMain(LoginRecord(account, password, Port()), true);
+  Bytes Login(std::int64_t account, const std::string& password, int wait_ms = 2000) {
+    Bytes reply = ToMain(LoginRecord(account, password, Port()), true, wait_ms);
     if (net::IsReplyOk(reply)) transport_.SetSerialPrefix(static_cast<std::int32_t>(account));
     return reply;
   }
