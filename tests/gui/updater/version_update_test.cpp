@@ -71,6 +71,24 @@ TEST_F(VersionUpdateTest, NewerVersionStartsLofthaulWhichInstallsAndStartsTheNew
   EXPECT_EQ(corvane::testing::ReadFileBytes(install / "Radio" / "Radiohot.ini"), "[ver]\nver=1003\n");
 }
 
+TEST_F(VersionUpdateTest, WithoutTheLoginWindowTheMainWindowTellsIt) {
+  PublishVersionFile("[Ver]\nUpType=2\nVer=1.003\n");
+  PublishSigned(MakeReleaseArchive("1003"));
+  ASSERT_EQ(server.Admin({"create-account", "--account", "10000", "--password", "pw"}).exit_code, 0);
+  net::ui::ClientSetup setup = corvane::testing::TestClientSetup(dir.path());
+  setup.terminate = [this] { ++terminations; };
+  net::ui::TCorvaneClient client(setup, dialogs);
+  corvane::testing::SaveAutoLogin(client, server.MainPort(), "10000", "pw");
+  client.Open();
+  client.StartLogin();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return terminations > 0; }, 15000));
+  ASSERT_FALSE(dialogs.messages.empty());
+  EXPECT_EQ(dialogs.messages[0].text,
+            QStringLiteral("岚川有最新版本可下载,请下载更新!\r\n\r\n注意:请在下载完成前把其它打开的岚川退出!"));
+  EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("更新版本"));
+  EXPECT_EQ(StartedVersion(std::chrono::seconds(30)), "1003");
+}
+
 TEST_F(VersionUpdateTest, ReleaseWithAForeignSignatureIsNeverInstalled) {
   PublishVersionFile("[Ver]\nUpType=2\nVer=1.004\n");
   ASSERT_TRUE(SignPackage(MakeReleaseArchive("1004"), dir / "foreign.rar", NewSigningKeys().secret_hex));
