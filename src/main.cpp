@@ -24,7 +24,9 @@
 #include "net/wire_text.h"
 #include "platform/instance_lock.h"
 #include "platform/paths.h"
+#include "platform/shell_open.h"
 #include "share/ui/share_attachment.h"
+#include "updater/hand_over.h"
 
 namespace {
 using namespace corvane;
@@ -39,10 +41,18 @@ constexpr const char* kUpgradeProgramName = "newupcorvane";
 constexpr std::int32_t kOpenTextCode = 43;
 constexpr int kFirstInstancePort = 9000;
 
-// Running under the upgrade name: the unpacked upgrade's hand-over (starting
-// the new program file) belongs to the updater; until it is there nothing is
-// handed over and this copy just ends.
-int HandOverUpgrade() { return 0; }
+// Running under the upgrade name: this is the new program in the update
+// folder, started by the old client at its exit; it installs itself.
+int HandOverUpgrade(const std::filesystem::path& program_file, app::ui::UserDialogs& dialogs) {
+  updater::HandOverHooks hooks;
+  hooks.old_client_running = [] { return platform::NamedLock::IsHeld(kRunningLock); };
+  hooks.ask_to_close_old_client = [&dialogs] {
+    dialogs.ShowMessage(nullptr, QStringLiteral("岚川正在升级,请把打开的岚川关闭!"), QStringLiteral("岚川升级"),
+                        app::ui::MessageIcon::kWarning);
+  };
+  hooks.start = [](const std::filesystem::path& client) { return platform::StartProgram(client, {}); };
+  return updater::HandOverUpgrade(program_file, hooks) ? 0 : 1;
+}
 
 }  // namespace
 
@@ -58,7 +68,7 @@ int main(int argc, char** argv) {
   }
   if (platform::NamedLock::IsHeld(kUpdaterLock)) return 0;
   const std::filesystem::path program_file = platform::ExecutableFolder() / std::filesystem::path(argv[0]).filename();
-  if (app::AsciiLower(program_file.filename().string()) == kUpgradeProgramName) return HandOverUpgrade();
+  if (app::AsciiLower(program_file.filename().string()) == kUpgradeProgramName) return HandOverUpgrade(program_file, dialogs);
 
   app::DetectInterfaceFont();
   // Another running client keeps the lock; this copy goes on without it.

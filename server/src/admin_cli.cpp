@@ -10,6 +10,7 @@
 #include "session_checks.h"
 #include "site_publisher.h"
 #include "sqlite_server_store.h"
+#include "updater/package_signature.h"
 
 namespace corvane::server {
 namespace {
@@ -102,14 +103,37 @@ int Notice(ServerStore& store, const std::vector<std::string>& args) {
 
 int Publish(const ServerSettings& settings, ServerStore& store,
             const std::vector<std::string>& args) {
-  if (args.size() != 2 || !PublishedPath(args[0]))
-    return Bad("publish needs version|keywords|radio|radio-old|release FILE");
+  std::filesystem::path key_file;
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != "--key") {
+      words.push_back(args[i]);
+    } else if (i + 1 < args.size()) {
+      key_file = args[++i];
+    } else {
+      return Bad("--key needs a value");
+    }
+  }
+  if (words.size() != 2 || !PublishedPath(words[0]))
+    return Bad("publish needs version|keywords|radio|radio-old|release FILE [--key KEYFILE]");
+  if (!key_file.empty() && words[0] != "release") return Bad("only a release is signed with --key");
   try {
-    server::Publish(store, settings.SiteDir(), args[0], args[1]);
+    server::Publish(store, settings.SiteDir(), words[0], words[1], key_file);
   } catch (const std::runtime_error& error) {
     return Bad(error.what());
   }
-  std::cout << "published " << (settings.SiteDir() / *PublishedPath(args[0])).string() << "\n";
+  std::cout << "published " << (settings.SiteDir() / *PublishedPath(words[0])).string() << "\n";
+  return kOk;
+}
+
+// Makes the key pair releases are signed with: the secret half into a new
+// owner-only file, the public half (what clients trust) on stdout.
+int Keygen(const std::vector<std::string>& args) {
+  if (args.size() != 1) return Bad("keygen needs one KEYFILE");
+  const updater::SigningKeys keys = updater::NewSigningKeys();
+  if (!updater::WriteSecretKeyFile(args[0], keys))
+    return Refused("cannot create " + args[0] + " (it must not exist yet)");
+  std::cout << keys.public_hex << "\n";
   return kOk;
 }
 
@@ -120,6 +144,7 @@ int RunAdmin(const ServerSettings& settings, const std::vector<std::string>& wor
   const std::string& command = words[0];
   const std::vector<std::string> args(words.begin() + 1, words.end());
   try {
+    if (command == "keygen") return Keygen(args);
     std::error_code ec;
     std::filesystem::create_directories(settings.data_dir, ec);
     SqliteServerStore store(settings.StoreFile());

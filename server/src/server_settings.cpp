@@ -42,7 +42,10 @@ constexpr const char* kUsage =
     "  ban ACCOUNT | unban ACCOUNT\n"
     "  notice TEXT                   system message to everyone online and at login\n"
     "  maintenance                   maintenance notice to everyone online\n"
-    "  publish version|keywords|radio|radio-old|release FILE\n"
+    "  publish version|keywords|radio|radio-old FILE\n"
+    "  publish release FILE --key KEYFILE   signs the release archive with the key\n"
+    "  keygen KEYFILE                makes a release signing key: the secret half into\n"
+    "                                KEYFILE (a new file), the public half on stdout\n"
     "\n"
     "exit codes: 0 done, 1 refused, 2 usage error or bad input, 3 network failure\n";
 

@@ -10,6 +10,7 @@
 #include "net/string_ciphers.h"
 #include "platform/ini_file.h"
 #include "setting_keys.h"
+#include "updater/package_signature.h"
 
 namespace corvane::server {
 namespace {
@@ -40,6 +41,23 @@ void CopyAtomically(const std::filesystem::path& from, const std::filesystem::pa
   std::filesystem::rename(temporary, to);
 }
 
+// The release archive goes out with its signature, so clients unpack only
+// what this key made.
+void SignAtomically(const std::filesystem::path& from, const std::filesystem::path& to,
+                    const std::filesystem::path& key_file) {
+  if (key_file.empty()) throw std::runtime_error("publish release needs --key KEYFILE");
+  const std::optional<std::string> secret = updater::ReadSecretKeyFile(key_file);
+  if (!secret) throw std::runtime_error("no secret key in " + key_file.string());
+  std::filesystem::create_directories(to.parent_path());
+  const std::filesystem::path temporary = to.string() + ".publishing";
+  if (!updater::SignPackage(from, temporary, *secret)) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    throw std::runtime_error("cannot sign " + from.string() + " into " + temporary.string());
+  }
+  std::filesystem::rename(temporary, to);
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> PublishedPath(const std::string& kind) {
@@ -49,14 +67,18 @@ std::optional<std::filesystem::path> PublishedPath(const std::string& kind) {
 }
 
 void Publish(ServerStore& store, const std::filesystem::path& site_dir, const std::string& kind,
-             const std::filesystem::path& file) {
+             const std::filesystem::path& file, const std::filesystem::path& release_key) {
   const std::optional<std::filesystem::path> target = PublishedPath(kind);
   if (!target) throw std::runtime_error("unknown kind \"" + kind + "\"");
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec))
     throw std::runtime_error("no such file: " + file.string());
   try {
-    CopyAtomically(file, site_dir / *target);
+    if (kind == "release") {
+      SignAtomically(file, site_dir / *target, release_key);
+    } else {
+      CopyAtomically(file, site_dir / *target);
+    }
   } catch (const std::filesystem::filesystem_error& error) {
     throw std::runtime_error(std::string("cannot publish: ") + error.what());
   }

@@ -5,7 +5,7 @@
 //   keywords   -> NewVer/ClientNoKey.dll     (login 196 = its first line, deciphered)
 //   radio      -> NewVer/Radio/Radiohot.ini  (login 204 = its [ver] ver)
 //   radio-old  -> NewVer/Radio/RadioOld.dll
-//   release    -> NewVer/Corvane.rar
+//   release    -> NewVer/Corvane.rar         (signed with the operator's key file)
 // The copy is written beside the target and renamed over it, so a download
 // never sees half a file.
 
@@ -20,8 +20,9 @@ namespace corvane::server {
 // The site path (relative to the site folder) of a kind; nullopt for an unknown kind.
 std::optional<std::filesystem::path> PublishedPath(const std::string& kind);
 
-// Throws std::runtime_error with a sentence when the file cannot be read or written.
+// Throws std::runtime_error with a sentence when the file cannot be read or
+// written, or when a release comes without a readable secret key file.
 void Publish(ServerStore& store, const std::filesystem::path& site_dir, const std::string& kind,
-             const std::filesystem::path& file);
+             const std::filesystem::path& file, const std::filesystem::path& release_key = {});
 
 }  // namespace corvane::server

@@ -13,5 +13,8 @@ std::string KeywordKey();    // CORVANE_KEY_KEYWORDS: keyword list file
 std::string RadioKey();      // CORVANE_KEY_RADIO: radio list files
 std::string DatagramKey();   // CORVANE_KEY_DATAGRAM: the datagram cipher
 std::string DatabaseKey();   // CORVANE_KEY_DATABASE: the local database's password
+// CORVANE_KEY_RELEASE: the Ed25519 public key (hex) that the release archive
+// and the peers' update package must be signed with.
+std::string ReleaseKey();
 
 }  // namespace corvane::net

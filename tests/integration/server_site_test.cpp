@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include "server_process.h"
+#include "updater/package_signature.h"
 #include "support_temp_dir.h"
 #include "test_client.h"
 
@@ -20,7 +21,15 @@ TEST(ServerSite, ServesPublishedFilesAndNothingElse) {
   WriteFileBytes(input / "release.zip", archive);
   WriteFileBytes(server.DataDir() / "secret.txt", "secret");
   EXPECT_EQ(server.Admin({"publish", "version", (input / "NewVer.ini").string()}).exit_code, 0);
-  EXPECT_EQ(server.Admin({"publish", "release", (input / "release.zip").string()}).exit_code, 0);
+  const std::string key_file = (input / "release.key").string();
+  const ProcessRun keygen = server.Admin({"keygen", key_file});
+  ASSERT_EQ(keygen.exit_code, 0) << keygen.err;
+  const std::string public_key = keygen.out.substr(0, keygen.out.find('\n'));
+  EXPECT_EQ(server.Admin({"keygen", key_file}).exit_code, 1) << "an existing key file is never replaced";
+  EXPECT_EQ(server.Admin({"publish", "release", (input / "release.zip").string()}).exit_code, 2)
+      << "a release is never published unsigned";
+  EXPECT_EQ(server.Admin({"publish", "version", (input / "NewVer.ini").string(), "--key", key_file}).exit_code, 2);
+  EXPECT_EQ(server.Admin({"publish", "release", (input / "release.zip").string(), "--key", key_file}).exit_code, 0);
   EXPECT_EQ(server.Admin({"publish", "radio", (input / "missing.ini").string()}).exit_code, 2);
   EXPECT_EQ(server.Admin({"publish", "bogus", (input / "NewVer.ini").string()}).exit_code, 2);
 
@@ -31,7 +40,9 @@ TEST(ServerSite, ServesPublishedFilesAndNothingElse) {
   EXPECT_EQ(ini->body, "[Ver]\nUpType=2\nVer=1.003\n");
   const auto release = http.Get("/NewVer/Corvane.rar");
   ASSERT_TRUE(release);
-  EXPECT_EQ(release->body, archive);
+  EXPECT_EQ(release->body.substr(0, archive.size()), archive);
+  WriteFileBytes(input / "served.rar", release->body);
+  EXPECT_EQ(updater::VerifyPackage(input / "served.rar", public_key).check, updater::PackageCheck::kValid);
   for (const char* path : {"/NewVer/Radio/Radiohot.ini", "/../secret.txt", "/%2e%2e/secret.txt",
                            "/NewVer/", "/corvane-server.db"}) {
     const auto missing = http.Get(path);

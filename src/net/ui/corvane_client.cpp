@@ -319,9 +319,15 @@ void TCorvaneClient::RegisterOwnDomain(const std::string& name) {
 }
 
 void TCorvaneClient::OnNewVersion() {
+  // The login window and the main window tell it in their own words; either
+  // way the updater takes over and this copy ends.
   TLoginForm* login = login_run_ ? login_run_->Form() : nullptr;
-  if (login == nullptr) return;  // after login the update distribution takes it (a later part)
-  dialogs_.ShowMessage(login, Q(texts::kNewVersion), Q(texts::kNewVersionTitle), MessageIcon::kInformation);
+  if (login != nullptr) {
+    dialogs_.ShowMessage(login, Q(texts::kNewVersion), Q(texts::kNewVersionTitle), MessageIcon::kInformation);
+  } else {
+    dialogs_.ShowMessage(main_form_.get(), Q(texts::kNewVersionMain), Q(texts::kNewVersionTitle),
+                         MessageIcon::kInformation);
+  }
   main_form_->Tray().SetVisible(false);
   const fs::path updater = setup_.program_folder / "lofthaul";
   std::error_code ec;

@@ -10,6 +10,7 @@
 #include "site_server.h"
 #include "sqlite_server_store.h"
 #include "support_temp_dir.h"
+#include "updater/package_signature.h"
 
 namespace corvane::server {
 namespace {
@@ -43,19 +44,28 @@ TEST(SitePublisher, CopiesUnderTheSiteNamesAndRecordsVersions) {
   WriteFileBytes(dir / "in/hot.ini", "[ver]\nver=12\n");
   WriteFileBytes(dir / "in/old", "old");
   WriteFileBytes(dir / "in/rel", "zip");
+  const updater::SigningKeys keys = updater::NewSigningKeys();
+  ASSERT_TRUE(updater::WriteSecretKeyFile(dir / "release.key", keys));
+  EXPECT_THROW(Publish(store, site, "release", dir / "in/rel"), std::runtime_error) << "a release needs its key";
+  EXPECT_THROW(Publish(store, site, "release", dir / "in/rel", dir / "in/old"), std::runtime_error)
+      << "a file that holds no key";
+  EXPECT_FALSE(std::filesystem::exists(site / "NewVer/Corvane.rar"));
   Publish(store, site, "version", dir / "in/ver.ini");
   Publish(store, site, "keywords", dir / "in/keys");
   Publish(store, site, "radio", dir / "in/hot.ini");
   Publish(store, site, "radio-old", dir / "in/old");
-  Publish(store, site, "release", dir / "in/rel");
+  Publish(store, site, "release", dir / "in/rel", dir / "release.key");
   for (const char* path : {"NewVer/NewVer.ini", "NewVer/ClientNoKey.dll", "NewVer/Radio/Radiohot.ini",
                            "NewVer/Radio/RadioOld.dll", "NewVer/Corvane.rar"})
     EXPECT_TRUE(std::filesystem::is_regular_file(site / path)) << path;
-  EXPECT_EQ(corvane::testing::ReadFileBytes(site / "NewVer/Corvane.rar"), "zip");
+  EXPECT_EQ(corvane::testing::ReadFileBytes(site / "NewVer/Corvane.rar").substr(0, 3), "zip");
+  const updater::PackageVerdict verdict = updater::VerifyPackage(site / "NewVer/Corvane.rar", keys.public_hex);
+  EXPECT_EQ(verdict.check, updater::PackageCheck::kValid);
+  EXPECT_EQ(verdict.archive_bytes, 3u);
   EXPECT_EQ(store.Setting("latest_version"), "1.003");
   EXPECT_EQ(store.Setting("keyword_version"), "7");
   EXPECT_EQ(store.Setting("radio_version"), "12");
-  EXPECT_THROW(Publish(store, site, "release", dir / "in/missing"), std::runtime_error);
+  EXPECT_THROW(Publish(store, site, "release", dir / "in/missing", dir / "release.key"), std::runtime_error);
   EXPECT_THROW(Publish(store, site, "nonsense", dir / "in/rel"), std::runtime_error);
 }
 

@@ -1,0 +1,17 @@
+#include "updater/ui/stderr_dialogs.h"
+
+#include <cstdio>
+
+namespace corvane::updater::ui {
+
+void StderrDialogs::ShowMessage(QWidget*, const QString& text, const QString& title, app::ui::MessageIcon) {
+  QString line = text;
+  line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+  std::fprintf(stderr, "lofthaul: %s: %s\n", title.toUtf8().constData(), line.toUtf8().constData());
+}
+
+bool StderrDialogs::Ask(QWidget*, const QString&, const QString&) { return false; }
+
+QString StderrDialogs::ChooseFolder(QWidget*, const QString&, const QString&) { return {}; }
+
+}  // namespace corvane::updater::ui

@@ -1,0 +1,16 @@
+#pragma once
+// Message boxes for lofthaul's unattended run: each message is one line on
+// stderr, and a question is answered "否" (nothing is given up unasked).
+
+#include "app/ui/user_dialogs.h"
+
+namespace corvane::updater::ui {
+
+class StderrDialogs final : public app::ui::UserDialogs {
+ public:
+  void ShowMessage(QWidget* parent, const QString& text, const QString& title, app::ui::MessageIcon icon) override;
+  bool Ask(QWidget* parent, const QString& text, const QString& title) override;
+  QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) override;
+};
+
+}  // namespace corvane::updater::ui
