@@ -81,7 +81,7 @@ inline net::DispatcherHooks RecordingHooks(Trail& trail, std::vector<std::string
     trail.Add("apply_nat_type " + std::to_string(type));
   };
   hooks.is_known_peer_address = [known = std::move(known_peers)](const std::string& account,
-                                                                 const std::string&) {
+                                                                 const net::TMySocketHandle&) {
     return std::find(known.begin(), known.end(), account) != known.end();
   };
   return hooks;

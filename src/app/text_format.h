@@ -29,4 +29,11 @@ std::string PadLeftZeros(std::string_view text, std::size_t width);
 // ASCII columns of the HTML file lists).
 std::string PadRightNbsp(std::string_view text, std::size_t width);
 
+// Remote text made safe to print on a terminal: control characters (C0, DEL
+// and the C1 range), bytes that are not UTF-8 and the backslash itself are
+// written as escapes (\t, \n, \r, \\, else \xNN per byte),
+// so no escape sequence reaches the terminal and no line or column breaks.
+// Everything else, multi-byte characters included, is kept.
+std::string TerminalSafe(std::string_view text);
+
 }  // namespace corvane::app

@@ -107,12 +107,22 @@ std::optional<PeerInfo> TAllGroups::GetPeerAddress(std::string_view user_name) c
   return PeerInfo{user->Ip, user->Port, user->NatType, user->SameLan};
 }
 
-bool TAllGroups::IsKnownPeerAddress(std::string_view user_name, std::string_view ip) const {
-  if (ip.empty()) return false;
+bool TAllGroups::IsKnownPeerAddress(std::string_view user_name,
+                                    const net::TMySocketHandle& from) const {
+  if (from.peer_ip.empty()) return false;
+  constexpr int kLastPortKeepingType = 3;
   Guard guard(lock_);
-  for (const auto& group : groups_)
-    if (const TAUser* user = group->FindUser(user_name))
-      if (user->Ip == ip || user->LocalIp == ip) return true;
+  for (const auto& group : groups_) {
+    const TAUser* user = group->FindUser(user_name);
+    if (!user) continue;
+    const bool keeps_port = user->NatType >= 0 && user->NatType <= kLastPortKeepingType;
+    const auto port_fits = [&](int listed) {
+      return listed == 0 || !keeps_port || listed == from.peer_port;
+    };
+    if (user->Ip == from.peer_ip && port_fits(user->Port)) return true;
+    if (user->LocalIp == from.peer_ip && (user->LocalPort == 0 || user->LocalPort == from.peer_port))
+      return true;
+  }
   return false;
 }
 

@@ -19,6 +19,7 @@
 
 #include "contacts/a_group.h"
 #include "contacts/user_record.h"
+#include "net/command_record.h"
 #include "net/peer_address.h"
 
 namespace corvane::contacts {
@@ -65,8 +66,12 @@ class TAllGroups {
   bool IsStrangerOrBlocked(std::string_view user_name) const;
   // The user's address while the user exists and is not offline.
   std::optional<PeerInfo> GetPeerAddress(std::string_view user_name) const;
-  // True when the list holds `ip` as the account's public or local address.
-  bool IsKnownPeerAddress(std::string_view user_name, std::string_view ip) const;
+  // True when the list holds ip:port as the account's public or local
+  // address. A port is compared only where the list holds one (non-zero) and
+  // the account's translator keeps one port for every destination (types 0 to
+  // 3): behind a symmetric or unknown one a peer reaches us from a port the
+  // server never saw, so only its IP can be checked.
+  bool IsKnownPeerAddress(std::string_view user_name, const net::TMySocketHandle& from) const;
   // A hole punch from the user arrived from ip:port: reachable there, and
   // online when it was offline. True when its status changed.
   bool MarkReachable(std::string_view user_name, const std::string& ip, int port);

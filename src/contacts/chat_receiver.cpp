@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "contacts/chat_message.h"
+#include "net/account_name.h"
 #include "net/cipher_keys.h"
 #include "net/command_source_rule.h"
 #include "net/string_ciphers.h"
@@ -14,7 +15,7 @@ namespace corvane::contacts {
 TChatReceiver::TChatReceiver(TAllGroups& groups, TContactList& contacts, net::TClientCommandDM& dm,
                              ChatReceiverOptions options, ChatReceiverEvents events)
     : groups_(groups), contacts_(contacts), dm_(dm), options_(std::move(options)),
-      events_(std::move(events)) {
+      events_(std::move(events)), strangers_gate_(options_.clock) {
   dm_.RegisterHandler(kChatCode, [this](net::TSocketTransmitParams& command) { return OnChat(command); });
 }
 
@@ -24,7 +25,10 @@ bool TChatReceiver::OnChat(net::TSocketTransmitParams& command) {
   const auto received = std::chrono::system_clock::now();
   IncomingChat message;
   message.sender = command.Text(60);
-  if (message.sender.empty()) return false;
+  if (!net::IsAccountName(message.sender)) {
+    command.auto_reply = false;
+    return false;
+  }
   message.via_server = net::CameThroughServer(command, dm_.Servers());
   const std::optional<std::string> text =
       net::TryDatagramDecode(command.Text(89), net::DatagramKey());
@@ -44,7 +48,14 @@ bool TChatReceiver::OnChat(net::TSocketTransmitParams& command) {
     TAUser* user = group ? group->FindUser(message.sender) : nullptr;
     if (user) {
       if (group->GroupType == kBlacklist) return true;
-      if (!message.via_server && !groups_.IsKnownPeerAddress(message.sender, command.sender.peer_ip)) {
+      if (group->GroupType == kStrangers) {
+        if (check == 0 && !strangers_gate_.Admit()) {
+          command.auto_reply = false;
+          return false;
+        }
+        message.from_stranger = true;
+      }
+      if (!message.via_server && !groups_.IsKnownPeerAddress(message.sender, command.sender)) {
         if (check > 0) {
           command.auto_reply = false;
           return false;
@@ -56,7 +67,13 @@ bool TChatReceiver::OnChat(net::TSocketTransmitParams& command) {
       refresh = user->Status == 0 && !message.via_server && check == 0;
     } else {
       if (options_.refuse_strangers && options_.refuse_strangers()) return true;
+      if (!strangers_gate_.Admit()) {
+        command.auto_reply = false;
+        return false;
+      }
       TAGroup& strangers = groups_.Strangers();
+      while (strangers.Users.size() >= StrangerGate::kMaxStrangers)
+        strangers.Users.erase(strangers.Users.begin());
       user = &strangers.AddUser(message.sender, nick.empty() ? message.sender : nick);
       if (message.via_server) {
         user->Ip = kStrangerPlaceholderIp;
@@ -67,6 +84,7 @@ bool TChatReceiver::OnChat(net::TSocketTransmitParams& command) {
         user->Status = 1;
       }
       message.new_stranger = true;
+      message.from_stranger = true;
       group_name = strangers.GroupName;
     }
     message.display_name = user->DisplayName();

@@ -3,7 +3,9 @@
 // decides whether it is shown, and hands it to the UI (or the headless front
 // end) as one IncomingChat.
 //
-// Who is believed (tag 60 names the sender): a message that came through the
+// Who is believed (tag 60 names the sender, and only an account number names
+// anyone: any other name is dropped unanswered, since a sender's name becomes
+// a folder and file names): a message that came through the
 // server (either endpoint, or inside a heartbeat reply) is taken as from the
 // account it names, the server having checked the relaying session. A
 // message straight from a peer that names a contact counts only from an
@@ -16,7 +18,10 @@
 // gets a record in "陌生人" (reachable at the address its message came from,
 // online when it came straight from it, offline when through the server).
 // A known sender shown offline whose message came straight from it is
-// refreshed from the server.
+// refreshed from the server. Messages from strangers (new or already in
+// "陌生人") pass StrangerGate: the rest are dropped unanswered, and the
+// group keeps at most StrangerGate::kMaxStrangers records, the oldest dropped
+// for a new one.
 //
 // Threads: the handler runs on transport workers and takes the group lock
 // while it looks up or creates the sender; events are raised on that thread
@@ -30,6 +35,7 @@
 #include "contacts/all_groups.h"
 #include "contacts/chat_time.h"
 #include "contacts/contact_list.h"
+#include "contacts/stranger_gate.h"
 #include "net/client_command_dm.h"
 
 namespace corvane::contacts {
@@ -46,6 +52,7 @@ struct IncomingChat {
   std::string text;          // tag 89 deciphered; empty when the check failed
   bool via_server = false;   // relayed, or carried by a heartbeat reply
   bool new_stranger = false; // a record was just made in "陌生人"
+  bool from_stranger = false;  // the sender is in "陌生人"
 };
 
 struct ChatReceiverEvents {
@@ -57,6 +64,7 @@ struct ChatReceiverEvents {
 struct ChatReceiverOptions {
   std::function<bool()> refuse_strangers;  // "NoRecBlackMsg"; unset: off
   DateRules date_rules;                    // how this system reads a date
+  StrangerGate::MsClock clock;             // the strangers' rate; unset: steady clock
 };
 
 class TChatReceiver {
@@ -75,6 +83,7 @@ class TChatReceiver {
   net::TClientCommandDM& dm_;
   const ChatReceiverOptions options_;
   const ChatReceiverEvents events_;
+  StrangerGate strangers_gate_;
 };
 
 }  // namespace corvane::contacts

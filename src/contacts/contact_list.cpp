@@ -37,8 +37,9 @@ TContactList::~TContactList() {
 }
 
 void TContactList::FillHooks(net::DispatcherHooks& hooks) {
-  hooks.is_known_peer_address = [this](const std::string& account, const std::string& ip) {
-    return groups_.IsKnownPeerAddress(account, ip);
+  hooks.is_known_peer_address = [this](const std::string& account,
+                                       const net::TMySocketHandle& from) {
+    return groups_.IsKnownPeerAddress(account, from);
   };
   hooks.mark_reachable = [this](const std::string& account, const std::string& ip, int port) {
     if (groups_.MarkReachable(account, ip, port)) {
@@ -51,7 +52,7 @@ void TContactList::FillHooks(net::DispatcherHooks& hooks) {
 bool TContactList::Believe(const net::TSocketTransmitParams& command,
                            const std::string& user_name) const {
   return net::CameThroughServer(command, dm_.Servers()) ||
-         groups_.IsKnownPeerAddress(user_name, command.sender.peer_ip);
+         groups_.IsKnownPeerAddress(user_name, command.sender);
 }
 
 void TContactList::RaiseGroupChanged(const std::string& user_name) {

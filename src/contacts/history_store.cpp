@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "contacts/history_page.h"
+#include "net/account_name.h"
 #include "net/string_ciphers.h"
 #include "platform/atomic_file.h"
 
@@ -40,9 +41,13 @@ fs::path HistoryFolder(const fs::path& user_folder) { return user_folder / "hist
 THistoryStore::THistoryStore(fs::path history_folder, std::string account, std::string friend_name)
     : folder_(std::move(history_folder)), account_(std::move(account)), friend_(std::move(friend_name)) {}
 
-fs::path THistoryStore::FriendFolder() const { return folder_ / friend_; }
+fs::path THistoryStore::FriendFolder() const {
+  if (!net::IsAccountName(friend_)) return {};
+  return folder_ / friend_;
+}
 
 fs::path THistoryStore::PagePath(int page) const {
+  if (!net::IsAccountName(friend_)) return {};
   return FriendFolder() / (friend_ + std::to_string(page) + ".hvk");
 }
 
@@ -63,6 +68,7 @@ std::optional<std::string> THistoryStore::Read(int page) const {
 }
 
 bool THistoryStore::Write(int page, const std::string& body) const {
+  if (!net::IsAccountName(friend_)) return false;
   return WriteHistoryPage(PagePath(page), account_, body);
 }
 
@@ -115,7 +121,7 @@ ImportOutcome THistoryStore::Import(const std::vector<fs::path>& files) const {
   ImportOutcome outcome;
   const int count = PageCount();
   for (const fs::path& file : files) {
-    if (!IsOwnHistoryFile(file, account_)) {
+    if (!net::IsAccountName(friend_) || !IsOwnHistoryFile(file, account_)) {
       outcome.refused.push_back(file);
       continue;
     }

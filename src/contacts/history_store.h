@@ -6,6 +6,9 @@
 //
 // Every operation is guarded: a failed file operation returns false or a
 // smaller count and leaves the other pages as they were; nothing throws.
+// The friend's name becomes a folder and file names, so only an account
+// number names pages: for any other name there are no pages, and nothing is
+// written, created or removed.
 // Main thread only (the pages of one friend have one writer).
 
 #include <cstdint>
@@ -32,6 +35,7 @@ class THistoryStore {
 
   const std::string& FriendName() const { return friend_; }
   const std::string& Account() const { return account_; }
+  // Both empty when the friend's name is no account number.
   std::filesystem::path FriendFolder() const;
   std::filesystem::path PagePath(int page) const;
   // PageCount: the first page number whose file does not exist.

@@ -68,7 +68,7 @@ ClientCommandHandlers::~ClientCommandHandlers() {
 bool ClientCommandHandlers::FromKnownPeer(const TSocketTransmitParams& command,
                                           const std::string& account) const {
   return hooks_.is_known_peer_address &&
-         hooks_.is_known_peer_address(account, command.sender.peer_ip);
+         hooks_.is_known_peer_address(account, command.sender);
 }
 
 bool ClientCommandHandlers::BelievePeer(const TSocketTransmitParams& command,
@@ -81,7 +81,8 @@ bool ClientCommandHandlers::BelievePeer(const TSocketTransmitParams& command,
 // the peer's own: a copy delivered in a heartbeat has none, and one pushed by
 // the server (a relayed record) carries the server's. So they count only
 // straight from a peer the contact list knows at that address, or, for a
-// notice, from a holder the transfer component asked to send first.
+// notice, from a holder the transfer component asked to send first, at the
+// IP the server gave for it.
 // Any other kind is a probe and is answered OK.
 bool ClientCommandHandlers::OnNatMessage(TSocketTransmitParams& command) {
   const Bytes kind = command.Text(79);
@@ -90,7 +91,8 @@ bool ClientCommandHandlers::OnNatMessage(TSocketTransmitParams& command) {
 
   const std::string account = command.Text(76);
   const bool awaited =
-      kind == "8" && hooks_.expects_traversal_notice && hooks_.expects_traversal_notice(account);
+      kind == "8" && hooks_.expects_traversal_notice &&
+      hooks_.expects_traversal_notice(account, command.sender);
   if (DeliveredByHeartbeat(command) ||
       dm_.Servers().IsServerAddress(command.sender.peer_ip, command.sender.peer_port) ||
       (!awaited && !FromKnownPeer(command, account))) {

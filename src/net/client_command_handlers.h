@@ -10,11 +10,12 @@
 // dispatcher (command_source_rule.h). Address-translation messages (kinds "9"
 // and "8") and connect requests name their sender in tag 76. A connect request
 // takes effect when it came through the server or when the contact list holds
-// its source IP for that account (DispatcherHooks::is_known_peer_address). A
-// hole punch or traversal notice acts on its source address, so it takes
-// effect only straight from such a known peer (never from the server's
+// its source address for that account (DispatcherHooks::is_known_peer_address).
+// A hole punch or traversal notice acts on its source address, so it takes
+// effect only straight from such a known peer, or (a notice) from the address
+// the server gave for a holder asked to send first (never from the server's
 // address, nor from a heartbeat). Otherwise they cause nothing and get no
-// answer. With the hook unset no peer is known.
+// answer. With the hooks unset no peer is known.
 //
 // Lifetime: registers in the constructor, unregisters in the destructor. The
 // data module must be closed (or no command in flight) before this object goes.
@@ -51,7 +52,7 @@ class ClientCommandHandlers {
   bool OnNatTypeChanged(TSocketTransmitParams& command);  // 39
   bool OnOpenText(TSocketTransmitParams& command);        // 43
 
-  // True when the contact list holds the command's source IP for `account`.
+  // True when the contact list holds the command's source address for `account`.
   bool FromKnownPeer(const TSocketTransmitParams& command, const std::string& account) const;
   // The same, or the command came through the server.
   bool BelievePeer(const TSocketTransmitParams& command, const std::string& account) const;

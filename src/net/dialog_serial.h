@@ -3,7 +3,10 @@
 // little-endian counter. The prefix is random at first and becomes the account
 // number at login; a received serial with our prefix answers one of our
 // dialogs. The counter is process-wide per transport, hands out 0..9998 and then
-// wraps to 0. Thread-safe: the counter has its own lock, the prefix is atomic.
+// wraps to 0. It starts where the owner says: a transport starts it at a
+// random value, so an outsider cannot tell the serials of its next messages
+// from the time it started. Thread-safe: the counter has its own lock, the
+// prefix is atomic.
 
 #include <atomic>
 #include <cstdint>
@@ -23,7 +26,10 @@ class DialogSerial {
  public:
   static constexpr std::int32_t kLastCounter = 9998;
 
-  explicit DialogSerial(std::int32_t prefix) : prefix_(prefix) {}
+  // first_counter outside 0..kLastCounter starts at 0.
+  DialogSerial(std::int32_t prefix, std::int32_t first_counter)
+      : prefix_(prefix),
+        next_counter_(first_counter >= 0 && first_counter <= kLastCounter ? first_counter : 0) {}
 
   void SetPrefix(std::int32_t prefix) { prefix_ = prefix; }
   std::int32_t Prefix() const { return prefix_; }
@@ -34,7 +40,7 @@ class DialogSerial {
  private:
   std::atomic<std::int32_t> prefix_;
   std::mutex counter_lock_;
-  std::int32_t next_counter_ = 0;
+  std::int32_t next_counter_;
 };
 
 }  // namespace corvane::net

@@ -58,15 +58,20 @@ struct DispatcherHooks {
   // A new own address-translation type for the transfer component and the
   // friends' reachability.
   std::function<void(int nat_type)> apply_nat_type;
-  // True when the contact list holds ip (public or local) for account. A peer's
+  // True when the contact list holds the address (public or local; the port
+  // where the list can tell it) for account. A peer's
   // hole punch or traversal notice counts only then; a connect request counts
   // then or when it came through the server. Unset: no peer is known.
-  std::function<bool(const std::string& account, const std::string& ip)> is_known_peer_address;
+  std::function<bool(const std::string& account, const TMySocketHandle& from)>
+      is_known_peer_address;
   // True while the transfer component waits for a traversal notice from this
-  // account (it asked the holder, through the server, to send first). Such a
-  // notice counts from any address: holders found through the server are
-  // rarely contacts. Unset: none is awaited.
-  std::function<bool(const std::string& account)> expects_traversal_notice;
+  // account (it asked the holder, through the server, to send first) and
+  // `from` has the IP the server gave for that holder. Holders found through
+  // the server are rarely contacts, so this is the only address that can be
+  // checked; its port is the one the holder's translator opens towards us,
+  // which nobody knows beforehand. Unset: none is awaited.
+  std::function<bool(const std::string& account, const TMySocketHandle& from)>
+      expects_traversal_notice;
 };
 
 }  // namespace corvane::net

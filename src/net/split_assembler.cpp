@@ -5,13 +5,15 @@
 
 namespace corvane::net {
 
-std::optional<Bytes> SplitAssembler::Add(const DialogMessage& piece, std::int64_t now_ms) {
+std::optional<Bytes> SplitAssembler::Add(const DialogMessage& piece, const TMySocketHandle& from,
+                                         std::int64_t now_ms) {
   std::lock_guard lock(mutex_);
   ForgetExpired(now_ms);
 
   // Newest first, so that a serial reused after an eviction finds its latest entry.
   const auto match = std::find_if(pending_.rbegin(), pending_.rend(), [&](const Pending& p) {
-    return p.dlg.Alsh() == piece.alsh;
+    return p.dlg.Alsh() == piece.alsh && p.from.peer_port == from.peer_port &&
+           p.from.peer_ip == from.peer_ip;
   });
   if (match != pending_.rend()) {
     const std::size_t before = match->dlg.HeldBytes();
@@ -33,7 +35,7 @@ std::optional<Bytes> SplitAssembler::Add(const DialogMessage& piece, std::int64_
   if (dlg.Complete()) return dlg.Joined();  // a message of one piece needs no entry
   MakeRoom(1, dlg.HeldBytes());
   held_bytes_ += dlg.HeldBytes();
-  pending_.push_back(Pending{std::move(dlg), now_ms});
+  pending_.push_back(Pending{std::move(dlg), from, now_ms});
   return std::nullopt;
 }
 

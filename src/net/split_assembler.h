@@ -1,7 +1,11 @@
 #pragma once
 // Incoming split requests from others, gathered piece by piece until complete.
-// Entries are keyed by serial (ALSH) and forgotten kForgetAfterMs after their
-// last piece; a late piece then starts a new entry. Times are milliseconds of
+// Entries are keyed by sender address (IP and port) and serial (ALSH) and
+// forgotten kForgetAfterMs after their last piece; a late piece then starts a
+// new entry. Pieces from different addresses never join: a serial is easy to
+// guess, and a piece planted by someone else under another sender's serial
+// would otherwise complete that sender's message with foreign bytes and be
+// believed as coming from it. Times are milliseconds of
 // the caller's clock. Thread-safe: one lock (the receive lock) guards it all.
 //
 // Whoever sends pieces decides how much we hold, so the table is bounded: at
@@ -25,16 +29,19 @@ class SplitAssembler {
   static constexpr std::size_t kMaxPending = 1000;
   static constexpr std::size_t kMaxHeldBytes = 32u << 20;
 
-  // Adds one piece (piece k of pieces N > 1) received at now_ms. Returns the
-  // joined payload when this piece completes its message (the entry is then
-  // removed), otherwise nullopt. A piece its entry refuses is dropped.
-  std::optional<Bytes> Add(const DialogMessage& piece, std::int64_t now_ms);
+  // Adds one piece (piece k of pieces N > 1) received from `from` at now_ms.
+  // Returns the joined payload when this piece completes its message from that
+  // sender (the entry is then removed), otherwise nullopt. A piece its entry
+  // refuses is dropped.
+  std::optional<Bytes> Add(const DialogMessage& piece, const TMySocketHandle& from,
+                           std::int64_t now_ms);
 
   std::size_t PendingCount() const;
 
  private:
   struct Pending {
     TUdpDlg dlg;
+    TMySocketHandle from;
     std::int64_t last_piece_ms;
   };
 

@@ -29,7 +29,7 @@ std::int64_t SteadyMs() {
       .count();
 }
 
-std::int32_t RandomPrefix() {
+std::int32_t RandomCounterValue() {
   std::random_device seed;
   return std::uniform_int_distribution<std::int32_t>(0, DialogSerial::kLastCounter)(seed);
 }
@@ -46,7 +46,7 @@ TXTcpUDP::TXTcpUDP() : TXTcpUDP(SteadyMs) {}
 TXTcpUDP::TXTcpUDP(MsClock clock)
     : clock_(std::move(clock)),
       datagram_key_(DatagramKey()),
-      serial_(RandomPrefix()),
+      serial_(RandomCounterValue(), RandomCounterValue()),
       waiting_(std::make_unique<TUDPDlgGroup>(client_mod_)) {}
 
 TXTcpUDP::~TXTcpUDP() { Close(); }
@@ -186,7 +186,7 @@ void TXTcpUDP::Process(const TADlgInfo& info) {
 
   Bytes payload;
   if (message->pieces > 1) {
-    std::optional<Bytes> joined = splits_.Add(*message, now);
+    std::optional<Bytes> joined = splits_.Add(*message, info.binding, now);
     if (!joined) return;
     payload = std::move(*joined);
   } else {

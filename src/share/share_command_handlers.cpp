@@ -52,7 +52,7 @@ ShareCommandHandlers::~ShareCommandHandlers() {
 bool ShareCommandHandlers::OnBrowse(net::TSocketTransmitParams& command) {
   const std::string account = command.Text(51);
   const bool believed = net::CameThroughServer(command, dm_.Servers()) ||
-                        groups_.IsKnownPeerAddress(account, command.sender.peer_ip);
+                        groups_.IsKnownPeerAddress(account, command.sender);
   if (!believed || groups_.IsStrangerOrBlocked(account)) return true;
   std::string text;
   if (command.Text(74) == "1") {

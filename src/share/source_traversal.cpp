@@ -101,7 +101,7 @@ bool SourceTraversal::ReverseConnect(SourceOffer& offer, std::stop_token stop) {
 void SourceTraversal::TellConMe(const SourceOffer& offer) {
   {
     std::lock_guard lock(expected_lock_);
-    expected_[offer.account] = clock_();
+    expected_[offer.account] = ExpectedNotice{offer.host, clock_()};
   }
   if (hooks_.tell_con_me) hooks_.tell_con_me(offer.file_id, offer.send_dir, offer.account);
 }
@@ -112,15 +112,18 @@ bool SourceTraversal::Sleep(std::stop_token stop, int ms) {
   return !stop.stop_requested();
 }
 
-bool SourceTraversal::ExpectsNoticeFrom(std::int64_t account) {
+bool SourceTraversal::ExpectsNoticeFrom(std::int64_t account, const std::string& host) {
   std::lock_guard lock(expected_lock_);
   const std::int64_t now = clock_();
-  std::erase_if(expected_, [now](const auto& entry) { return now - entry.second > TNATPortAdm::kValidMs; });
-  return expected_.contains(account);
+  std::erase_if(expected_, [now](const auto& entry) {
+    return now - entry.second.sent_ms > TNATPortAdm::kValidMs;
+  });
+  const auto found = expected_.find(account);
+  return found != expected_.end() && !host.empty() && found->second.host == host;
 }
 
 void SourceTraversal::NoteTraversalAddress(std::int64_t account, const std::string& host, int port) {
-  if (!ExpectsNoticeFrom(account)) return;
+  if (!ExpectsNoticeFrom(account, host)) return;
   table_.Note(account, host, port);
 }
 

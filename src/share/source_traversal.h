@@ -10,8 +10,10 @@
 // The holder's side answers a relayed connect request with the notice.
 //
 // A traversal notice is noted only for an account this side asked to send
-// first within the table's validity: a notice nobody asked for would point a
-// later attempt at whatever address sent it, and would grow the table.
+// first within the table's validity, and only from the IP the offer gave for
+// that holder (the server's view of it): a notice nobody asked for, or one
+// from elsewhere, would point a later attempt at whatever address sent it
+// and make that sender a source of the download.
 //
 // Threads: attempts run on threads of their own, one step below normal
 // priority; the destructor stops them
@@ -96,12 +98,13 @@ class SourceTraversal {
   bool OfferSource(const SourceOffer& offer);
 
   // The holder's notice came from host:port (code 15, kind "8", sender type 2,
-  // 3 or 4). Noted only while a connect request to that account is pending.
+  // 3 or 4). Noted only while a connect request to that account is pending
+  // and host is the holder's IP as its offer named it.
   void NoteTraversalAddress(std::int64_t account, const std::string& host, int port);
   std::optional<PeerHostPort> TakeTraversalAddress(std::int64_t account);
-  // True while this side waits for a notice from `account` (the dispatcher may
-  // believe a notice from a stranger then).
-  bool ExpectsNoticeFrom(std::int64_t account);
+  // True while this side waits for a notice from `account` at `host` (the
+  // dispatcher may believe a notice from a stranger then).
+  bool ExpectsNoticeFrom(std::int64_t account, const std::string& host);
 
   // The holder's reaction to a relayed connect request: the notice (own
   // account, own type, kind "8") to the requester's address, without waiting,
@@ -130,8 +133,12 @@ class SourceTraversal {
   const Timing timing_;
   TNATPortAdm table_;
 
+  struct ExpectedNotice {
+    std::string host;    // the holder's IP as its offer named it
+    std::int64_t sent_ms;  // when the connect request was sent
+  };
   std::mutex expected_lock_;
-  std::map<std::int64_t, std::int64_t> expected_;  // account -> when its request was sent (ms)
+  std::map<std::int64_t, ExpectedNotice> expected_;  // by holder account
 
   std::mutex sleep_lock_;
   std::condition_variable_any sleep_wake_;

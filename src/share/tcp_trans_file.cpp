@@ -13,6 +13,7 @@ TTCPTransFile::TTCPTransFile(Events events, Seams seams, Timing timing, MsClock 
     : events_(std::move(events)),
       seams_(std::move(seams)),
       timing_(timing),
+      exchanges_(clock),
       writer_(TWriteFileAdm::Hooks{.beep = {}, .diagnostic = seams_.diagnostic}),
       uploads_(clock, {.get_file_dir = events_.on_get_file_dir,
                        .down_statu = events_.on_down_statu,
@@ -214,8 +215,8 @@ void TTCPTransFile::ServeConnectRequest(std::int64_t requester, const std::strin
                                  requester_nat_type);
 }
 
-bool TTCPTransFile::ExpectsNoticeFrom(std::int64_t account) {
-  return traversal_.ExpectsNoticeFrom(account);
+bool TTCPTransFile::ExpectsNoticeFrom(std::int64_t account, const std::string& host) {
+  return traversal_.ExpectsNoticeFrom(account, host);
 }
 
 bool TTCPTransFile::MayServe(std::int64_t requester, const std::string& file_id,
@@ -298,9 +299,9 @@ std::string TTCPTransFile::GetFileDigest(const std::string& path) const {
 }
 
 bool TTCPTransFile::PathAllowed(std::int64_t account, const std::string& path,
-                                const std::string& host) const {
+                                const std::string& host, int port) const {
   if (!offered_.IsOffered(account, path)) return false;
-  return !seams_.is_known_peer || seams_.is_known_peer(account, host);
+  return !seams_.is_known_peer || seams_.is_known_peer(account, host, port);
 }
 
 void TTCPTransFile::SendDialog(const std::string& host, int port, const std::string& record) const {
@@ -319,10 +320,12 @@ TTCPTransFile::DialogOutcome TTCPTransFile::HandlePeerDialog(const std::string& 
   switch (read->code) {
     case kCodeGetFileInfo: {
       std::string answer;
-      if (read->has_holder_path && !PathAllowed(read->account, read->holder_path, host))
+      if (read->has_holder_path && !PathAllowed(read->account, read->holder_path, host, port))
         answer = kAnswerFileNoExists;
       else
         answer = uploads_.FileInfoAnswer(read->file_id, read->holder_path);
+      if (answer != kAnswerMaxSend && answer != kAnswerFileNoExists)
+        exchanges_.Record(host, port, read->file_id, read->account);
       SendDialog(host, port, BuildFileInfo(read->file_id, own, answer));
       return {true, net::kReplyOk};
     }
@@ -330,10 +333,12 @@ TTCPTransFile::DialogOutcome TTCPTransFile::HandlePeerDialog(const std::string& 
       ServeBlocks(*read, host, port);
       return {true, net::kReplyFail};
     case kCodeRelease:
-      if (read->kind == "1")
+      if (read->kind == "1") {
         downloads_.HandleRefusal(read->file_id, read->account, host, port);
-      else
+      } else if (exchanges_.Completed(host, port, read->file_id, read->account)) {
         uploads_.ReleaseUpload(read->file_id, read->account);
+        exchanges_.Forget(host, port, read->file_id, read->account);
+      }
       return {true, net::kReplyOk};
     case kCodeFileInfo:
       downloads_.HandleFileInfo(read->file_id, read->account, read->info, host, port);
@@ -346,11 +351,14 @@ TTCPTransFile::DialogOutcome TTCPTransFile::HandlePeerDialog(const std::string& 
 void TTCPTransFile::ServeBlocks(const PeerMessage& message, const std::string& host, int port) {
   const std::int64_t own = OwnAccount();
   const int bandwidth = Bandwidth();
-  const bool path_refused =
-      message.has_holder_path && !PathAllowed(message.account, message.holder_path, host);
+  // Only the address that completed the exchange for this file under this
+  // account is served, and a holder-side path only as offered.
+  const bool refused =
+      !exchanges_.Completed(host, port, message.file_id, message.account) ||
+      (message.has_holder_path && !PathAllowed(message.account, message.holder_path, host, port));
   for (const std::uint64_t block : message.blocks) {
     TUpFileAdm::Served served;
-    if (!path_refused)
+    if (!refused)
       served = uploads_.ServeBlock(message.account, message.file_id, message.holder_path, block);
     if (!served.bytes) {
       const bool full = served.uploads >= uploads_.ChannelLimit();
@@ -365,7 +373,7 @@ void TTCPTransFile::ServeBlocks(const PeerMessage& message, const std::string& h
           BuildBlockDatagram(message.file_id, block, own, HolderPacingMs(bandwidth, served.uploads),
                              *served.bytes));
   }
-  if (message.blocks.empty() && path_refused)
+  if (message.blocks.empty() && refused)
     SendDialog(host, port, BuildRelease(message.file_id, own, true));
 }
 

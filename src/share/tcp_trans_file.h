@@ -19,6 +19,10 @@
 // only when that path was offered to the requesting account (Offered()) and,
 // when is_known_peer is set, the request came from an address the contact list
 // holds for that account. Anything else reads as a missing file.
+//
+// Blocks: a block request is served only to the address that completed the
+// file-information exchange for that file under that account (Exchanges());
+// anyone else is told the holder cannot serve, and gets no block.
 
 #include <condition_variable>
 #include <cstdint>
@@ -30,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "share/digest_exchanges.h"
 #include "share/down_file_adm.h"
 #include "share/offered_paths.h"
 #include "share/source_traversal.h"
@@ -72,8 +77,8 @@ class TTCPTransFile {
     // Replaces the traversal's OfferSource when set (a front end that knows
     // its peers are reachable); it should call AddSource for a reachable peer.
     std::function<bool(const SourceOffer& offer)> offer_source;
-    // Safe form of field 192: the contact list holds ip for account.
-    std::function<bool(std::int64_t account, const std::string& ip)> is_known_peer;
+    // Safe form of field 192: the contact list holds host:port for account.
+    std::function<bool(std::int64_t account, const std::string& host, int port)> is_known_peer;
     // Texts of caught failures and protocol events; off unless set.
     std::function<void(const std::string& text)> diagnostic;
   };
@@ -156,14 +161,16 @@ class TTCPTransFile {
   void ServeConnectRequest(std::int64_t requester, const std::string& file_id,
                            const std::string& send_dir, int requester_port,
                            const std::string& requester_ip, int requester_nat_type);
-  // True while a connect request to `account` waits for its notice.
-  bool ExpectsNoticeFrom(std::int64_t account);
+  // True while a connect request to `account` waits for its notice and `host`
+  // is the holder's IP as the request named it.
+  bool ExpectsNoticeFrom(std::int64_t account, const std::string& host);
 
   // --- Peer traffic (transport workers) ---
   DialogOutcome HandlePeerDialog(const std::string& message, const std::string& host, int port);
   void HandleBlockDatagram(const std::string& datagram, const std::string& host, int port);
 
   OfferedPaths& Offered() { return offered_; }
+  DigestExchanges& Exchanges() { return exchanges_; }
   TUpFileAdm& Uploads() { return uploads_; }
   TDownFileAdm& Downloads() { return downloads_; }
   // One rebuild of both status texts; every fifth closes the second. Public for
@@ -175,7 +182,8 @@ class TTCPTransFile {
   // channel and the file (an offered path, or the share index's).
   bool MayServe(std::int64_t requester, const std::string& file_id,
                 const std::string& send_dir) const;
-  bool PathAllowed(std::int64_t account, const std::string& path, const std::string& host) const;
+  bool PathAllowed(std::int64_t account, const std::string& path, const std::string& host,
+                   int port) const;
   void ServeBlocks(const PeerMessage& message, const std::string& host, int port);
   void SendDialog(const std::string& host, int port, const std::string& record) const;
   void Report(const std::string& text) const;
@@ -192,6 +200,7 @@ class TTCPTransFile {
   std::filesystem::path program_folder_;
 
   OfferedPaths offered_;
+  DigestExchanges exchanges_;
   TWriteFileAdm writer_;  // before the download list, which queues into it
   TUpFileAdm uploads_;
   TDownFileAdm downloads_;

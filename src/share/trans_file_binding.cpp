@@ -43,8 +43,9 @@ void UseContactsForPeers(TTCPTransFile::Events& events, TTCPTransFile::Seams& se
     }
     return info;
   };
-  seams.is_known_peer = [&groups](std::int64_t account, const std::string& ip) {
-    return groups.IsKnownPeerAddress(std::to_string(account), ip);
+  seams.is_known_peer = [&groups](std::int64_t account, const std::string& host, int port) {
+    return groups.IsKnownPeerAddress(std::to_string(account),
+                                     net::TMySocketHandle{host, static_cast<std::uint16_t>(port)});
   };
 }
 
@@ -58,8 +59,9 @@ void UseTransferInDispatcher(net::DispatcherHooks& hooks, TTCPTransFile& transfe
                                  request.holder_path, request.requester_port, request.requester_ip,
                                  request.requester_type);
   };
-  hooks.expects_traversal_notice = [&transfer](const std::string& account) {
-    return transfer.ExpectsNoticeFrom(net::ParseNumber(account, 0));
+  hooks.expects_traversal_notice = [&transfer](const std::string& account,
+                                               const net::TMySocketHandle& from) {
+    return transfer.ExpectsNoticeFrom(net::ParseNumber(account, 0), from.peer_ip);
   };
 }
 

@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     waiting.OfferReply(*message, kFar, now, 8000, replies);
     if (message->pieces > 1) {
-      if (const auto joined = assembler.Add(*message, now))
+      if (const auto joined = assembler.Add(*message, kFar, now))
         Check(static_cast<std::int64_t>(joined->size()) <= kMaxPlainPayload);
     }
     Check(assembler.PendingCount() <= SplitAssembler::kMaxPending);

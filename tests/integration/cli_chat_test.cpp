@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -137,30 +138,63 @@ TEST_F(CliChat, MessageToAnOfflineFriendArrivesAfterItLogsIn) {
   EXPECT_TRUE(listen.Wait(a->Account() + "\twhile you were away\n")) << listen.Text();
 }
 
+// A socket on its own port at `ip`, sending dialogs.
+std::unique_ptr<net::TXTcpUDP> SocketAt(const std::string& ip) {
+  auto socket = std::make_unique<net::TXTcpUDP>();
+  socket->SetPort(0);
+  socket->SetBindAddress(ip);
+  socket->SetWorkEventThd(1);
+  socket->Open();
+  socket->StartWorkers();
+  return socket;
+}
+
 TEST_F(CliChat, SpoofedDirectMessageNamingAFriendIsDropped) {
   Listener listen(*b);
   const int port = listen.Port();
   ASSERT_GT(port, 0) << listen.Text();
   ASSERT_TRUE(server.WaitOnline(b->Account()));
-
-  // Another local address than any the friend list holds for alpha.
-  net::TXTcpUDP spoofer;
-  spoofer.SetPort(0);
-  spoofer.SetBindAddress("127.0.0.2");
-  spoofer.SetWorkEventThd(1);
-  spoofer.Open();
-  spoofer.StartWorkers();
-  const contacts::TQQMsg forged =
-      contacts::MakeChatMessage(a->Account(), b->Account(), "forged", std::chrono::system_clock::now());
-  const net::Bytes reply =
-      spoofer.Request("127.0.0.1", port, 1000, true, {}, true, contacts::BuildChatCommand(forged, ""));
-  EXPECT_TRUE(reply.empty()) << "a spoofed message gets no answer";
-
+  // Alpha comes online, so beta's list holds its address and port.
   const ProcessRun real = a->Run({"chat", "send", b->Account(), "genuine"});
   EXPECT_EQ(real.exit_code, 0) << real.err;
   EXPECT_TRUE(listen.Wait(a->Account() + "\tgenuine\n")) << listen.Text();
+
+  // Another local address than any the list holds for alpha, and alpha's
+  // own address from another socket: neither is alpha.
+  for (const char* ip : {"127.0.0.2", "127.0.0.1"}) {
+    const std::unique_ptr<net::TXTcpUDP> spoofer = SocketAt(ip);
+    const contacts::TQQMsg forged = contacts::MakeChatMessage(
+        a->Account(), b->Account(), std::string("forged from ") + ip, std::chrono::system_clock::now());
+    const net::Bytes reply = spoofer->Request("127.0.0.1", port, 1000, true, {}, true,
+                                              contacts::BuildChatCommand(forged, ""));
+    EXPECT_TRUE(reply.empty()) << ip << ": a spoofed message gets no answer";
+    spoofer->Close();
+  }
+  const ProcessRun again = a->Run({"chat", "send", b->Account(), "genuine again"});
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_TRUE(listen.Wait(a->Account() + "\tgenuine again\n")) << listen.Text();
   EXPECT_EQ(listen.Text().find("forged"), std::string::npos) << listen.Text();
-  spoofer.Close();
+}
+
+TEST_F(CliChat, AStrangersTextIsPrintedEscapedAndAHostileNameNotAtAll) {
+  Listener listen(*b);
+  const int port = listen.Port();
+  ASSERT_GT(port, 0) << listen.Text();
+  const std::unique_ptr<net::TXTcpUDP> stranger = SocketAt("127.0.0.1");
+  const auto say = [&](const std::string& name, const std::string& text) {
+    const contacts::TQQMsg message =
+        contacts::MakeChatMessage(name, b->Account(), text, std::chrono::system_clock::now());
+    return stranger->Request("127.0.0.1", port, 1000, true, {}, true,
+                             contacts::BuildChatCommand(message, ""));
+  };
+  EXPECT_TRUE(say("../../../tmp/x", "named by a path").empty());
+  EXPECT_TRUE(say("\x1b]0;owned\x07", "named by escapes").empty());
+  EXPECT_FALSE(say("77777", "title\x1b]0;owned\x07 clear\x1b[2J tab\tend").empty());
+  EXPECT_TRUE(listen.Wait(R"(77777\ttitle\\x1b\]0;owned\\x07 clear\\x1b\[2J tab\\tend\n)"))
+      << listen.Text();
+  EXPECT_EQ(listen.Text().find('\x1b'), std::string::npos);
+  EXPECT_EQ(listen.Text().find("named by"), std::string::npos) << listen.Text();
+  stranger->Close();
 }
 
 TEST_F(CliChat, SendRefusals) {

@@ -2,12 +2,8 @@
 // engines on loopback. A finds B, asks, B approves, and both see each other
 // online; B's new nick name reaches A's list; B falls silent and A sees it go
 // offline under the server's offline rule; a push naming B from another
-// address changes nothing.
-#include <arpa/inet.h>
+// address (another IP, or another port on B's IP) changes nothing.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -25,6 +21,7 @@
 #include "net/client_command_dm.h"
 #include "net/login_state.h"
 #include "net/string_ciphers.h"
+#include "raw_socket.h"
 #include "server_process.h"
 
 namespace corvane::testing {
@@ -33,31 +30,10 @@ namespace {
 using net::Bytes;
 using net::RecordBuilder;
 
-constexpr const char* kLoopback = "127.0.0.1";
 constexpr const char* kPassword = "pw";
 // The server's heartbeat period: a client of type 0 is offline after 3 x 2 x
 // this much silence.
 constexpr int kHeartbeatMs = 200;
-
-// Sends one plain (unenciphered, unsplit) dialog datagram from a socket bound
-// to `from_ip` to 127.0.0.1:port: "0", the 8-byte serial, the label length
-// digit "0", the payload length (4 bytes, little-endian) and the payload.
-void SendPlain(const char* from_ip, int port, std::int32_t serial, const Bytes& payload) {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in from{};
-  from.sin_family = AF_INET;
-  inet_pton(AF_INET, from_ip, &from.sin_addr);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
-  const Bytes datagram = "0" + net::IntToBytes4(4242) + net::IntToBytes4(serial) + "0" +
-                         net::IntToBytes4(static_cast<std::int32_t>(payload.size())) + payload;
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<std::uint16_t>(port));
-  inet_pton(AF_INET, kLoopback, &to.sin_addr);
-  sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-  close(fd);
-}
 
 // Polls `done` until it holds or `within` passes.
 bool Eventually(const std::function<bool()>& done,
@@ -370,13 +346,17 @@ TEST_F(ContactsServerTest, APushNamingAFriendFromAnotherAddressIsDropped) {
   ASSERT_TRUE(SetProfile(*b, 0, "beta", "beta"));
   MakeFriends(*a, *b);
 
-  // Same record from B's address and from 127.0.0.2: only the first counts.
-  SendPlain("127.0.0.2", a->Port(), 1,
-            RecordBuilder(25).Add(51, b->Account()).Add(99, "impostor").Take());
-  SendPlain("127.0.0.2", a->Port(), 2,
-            RecordBuilder(2).Add(51, b->Account()).AddNumber(55, 0).Take());
-  SendPlain(kLoopback, a->Port(), 3,
-            RecordBuilder(25).Add(51, b->Account()).Add(99, "real").Take());
+  // Same record from B's own socket, from 127.0.0.2 and from another socket
+  // on B's IP: only the first counts.
+  for (const char* from : {"127.0.0.2", kLoopback}) {
+    SendPlain(from, a->Port(), 1,
+              RecordBuilder(25).Add(51, b->Account()).Add(99, "impostor").Take());
+    SendPlain(from, a->Port(), 2,
+              RecordBuilder(2).Add(51, b->Account()).AddNumber(55, 0).Take());
+  }
+  b->Dm().Transport().SendDialog(kLoopback, a->Port(),
+                                 RecordBuilder(25).Add(51, b->Account()).Add(99, "real").Take(),
+                                 b->Dm().Transport().NewSerial().alsh, false);
   EXPECT_TRUE(Eventually([&] { return a->NickOf(b->Account()) == "real"; }));
   EXPECT_EQ(a->StatusOf(b->Account()), 1);
   for (const std::string& line : a->Lines()) EXPECT_EQ(line.find("impostor"), std::string::npos);

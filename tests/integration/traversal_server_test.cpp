@@ -2,7 +2,8 @@
 // asks a translated holder, through the server's relay of code 18, to send
 // first; the holder's traversal notice reaches the downloader from the
 // holder's own address, and that address (not the one the server listed)
-// becomes the source. The server fills in the requester's address as it saw
+// becomes the source; a notice from elsewhere naming that holder makes no
+// source. The server fills in the requester's address as it saw
 // it and refuses requests from anyone not logged in at their address.
 #include <gtest/gtest.h>
 
@@ -11,12 +12,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/client_command_dm.h"
 #include "net/client_command_handlers.h"
 #include "net/login_client.h"
 #include "platform/settings_store.h"
+#include "raw_socket.h"
 #include "server_process.h"
 #include "share/source_traversal.h"
 #include "share/traversal_records.h"
@@ -75,8 +78,9 @@ class Peer {
                                       request.holder_path, request.requester_port, request.requester_ip,
                                       request.requester_type);
     };
-    hooks.expects_traversal_notice = [this](const std::string& account) {
-      return traversal_->ExpectsNoticeFrom(AccountNumber(account));
+    hooks.expects_traversal_notice = [this](const std::string& account,
+                                            const net::TMySocketHandle& from) {
+      return traversal_->ExpectsNoticeFrom(AccountNumber(account), from.peer_ip);
     };
     handlers_ = std::make_unique<net::ClientCommandHandlers>(
         dm_, RecordingEvents(trail_), std::move(hooks),
@@ -169,9 +173,10 @@ class TraversalServerTest : public ::testing::Test {
     holder_account_ = CreateAccount(server_);
   }
   share::SourceOffer Listed() const {
-    // The address the server's source list gave: unreachable, as a
-    // translator's outside address is before the holder sends first.
-    return share::SourceOffer{kFileId, AccountNumber(holder_account_), "", false, 9, "192.0.2.1", 3};
+    // The address the server's source list gave: the holder's IP, at a port
+    // nothing answers, as a translator's outside port is before the holder
+    // sends first.
+    return share::SourceOffer{kFileId, AccountNumber(holder_account_), "", false, 9, "127.0.0.1", 3};
   }
   ServerProcess server_;
   std::string downloader_account_;
@@ -215,6 +220,27 @@ TEST_F(TraversalServerTest, AHolderThatCannotServeStaysSilentAndTheAttemptGivesU
   EXPECT_EQ(downloader.Traversal().RunningAttempts(), 0u);
   EXPECT_TRUE(downloader.Added(1, 0ms).empty());
   EXPECT_EQ(holder.Requests().size(), 2u);  // two rounds, both relayed
+}
+
+TEST_F(TraversalServerTest, ANoticeNamingTheAwaitedHolderFromAnotherAddressMakesNoSource) {
+  Peer downloader(server_, 0, false);
+  Peer holder(server_, 3, false);  // cannot serve: sends no notice of its own
+  ASSERT_TRUE(downloader.LogIn(downloader_account_));
+  ASSERT_TRUE(holder.LogIn(holder_account_));
+
+  ASSERT_TRUE(downloader.Traversal().OfferSource(Listed()));
+  // While the downloader waits for the holder, someone elsewhere sends the
+  // holder's notice, over and over.
+  const RawSocket stranger("127.0.0.2");
+  const std::string notice = share::BuildTraversalNotice(AccountNumber(holder_account_), 3);
+  const auto deadline = std::chrono::steady_clock::now() + 15s;
+  for (std::int32_t serial = 1;
+       downloader.Traversal().RunningAttempts() > 0 && std::chrono::steady_clock::now() < deadline; ++serial) {
+    stranger.SendPlain(downloader.Port(), serial, notice);
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(downloader.Traversal().RunningAttempts(), 0u);
+  EXPECT_TRUE(downloader.Added(1, 0ms).empty()) << "the stranger became a source";
 }
 
 TEST_F(TraversalServerTest, TheServerRefusesConnectRequestsNotFromTheRequestersSession) {

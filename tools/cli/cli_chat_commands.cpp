@@ -4,6 +4,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "app/text_format.h"
 #include "cli_client.h"
 #include "cli_online.h"
 #include "contacts/all_groups.h"
@@ -23,11 +24,12 @@ bool IsAccount(const std::string& text) {
   return !text.empty() && text.size() <= 10 && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// The text on one line: every line break becomes a blank.
+// The text on one line: every line break becomes a blank, and any other
+// control character an escape, so a sender cannot drive the terminal.
 std::string OneLine(std::string text) {
   for (char& c : text)
     if (c == '\r' || c == '\n') c = ' ';
-  return text;
+  return app::TerminalSafe(text);
 }
 
 int RunChatSend(const CliArgs& args) {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/status_names.h"
+#include "app/text_format.h"
 #include "cli_client.h"
 #include "contacts/all_groups.h"
 #include "contacts/contact_list.h"
@@ -56,7 +57,7 @@ int RunFriends(const CliArgs& args) {
   std::lock_guard lock(session.Groups().Lock());
   for (const auto& group : session.Groups().Groups())
     for (const auto& user : group->Users)
-      std::cout << user->UserName << "\t" << user->NickName << "\t"
+      std::cout << app::TerminalSafe(user->UserName) << "\t" << app::TerminalSafe(user->NickName) << "\t"
                 << app::StatusDisplayText(user->Status) << "\n";
   std::cout.flush();
   return kExitOk;
@@ -73,7 +74,8 @@ int RunFind(const CliArgs& args) {
   const auto page = session.Requests().Search(account);
   if (!page) return Fail(kExitNetwork, "no answer to the search");
   for (const contacts::TRetrARecord& row : page->Rows())
-    std::cout << row.user_name << "\t" << row.nick_name << "\t" << row.province << "\t"
+    std::cout << app::TerminalSafe(row.user_name) << "\t" << app::TerminalSafe(row.nick_name) << "\t"
+              << app::TerminalSafe(row.province) << "\t"
               << app::NatTypeLabel(row.nat_type) << "\t" << app::StatusDisplayText(row.status)
               << "\n";
   std::cout.flush();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/text_format.h"
 #include "cli_client.h"
 #include "cli_shares.h"
 #include "net/cipher_keys.h"
@@ -118,7 +119,9 @@ int RunSearch(const CliArgs& args) {
     if (parts.size() < 4) continue;
     for (std::size_t i = 3; i < parts.size(); ++i) {
       const std::vector<std::string> holder = Split(parts[i], '\x02');
-      if (holder.size() == 4) std::cout << parts[0] << "\t" << parts[1] << "\t" << holder[3] << "\n";
+      if (holder.size() == 4)
+        std::cout << app::TerminalSafe(parts[0]) << "\t" << app::TerminalSafe(parts[1]) << "\t"
+                  << app::TerminalSafe(holder[3]) << "\n";
     }
   }
   std::cout.flush();

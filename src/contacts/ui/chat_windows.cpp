@@ -44,10 +44,22 @@ void TChatWindows::OnIncoming(const IncomingChat& message, const ChatFriend& sen
     window->AppendMessage(message.header, body, false);
     return;
   }
+  if (message.from_stranger) MakeRoomForStranger();
   TChatForm* window = Create(sender);
+  if (message.from_stranger) stranger_windows_.emplace_back(window);
   window->AppendMessage(message.header, body, false);
   if (context_.show_queued) context_.show_queued(window);
   else window->show();
+}
+
+void TChatWindows::MakeRoomForStranger() {
+  std::erase_if(stranger_windows_, [](const QPointer<TChatForm>& window) { return window.isNull(); });
+  while (stranger_windows_.size() >= kMaxStrangerWindows) {
+    const QPointer<TChatForm> oldest = stranger_windows_.front();
+    stranger_windows_.pop_front();
+    oldest->close();
+    delete oldest.data();  // a hidden pending one too; it saves first
+  }
 }
 
 void TChatWindows::UpdateFriend(const ChatFriend& chat_friend) {
@@ -60,6 +72,7 @@ void TChatWindows::CloseAll() {
   for (const QPointer<TChatForm>& window : windows_)
     if (window) delete window.data();  // a hidden pending window is freed too; it saves first
   windows_.clear();
+  stranger_windows_.clear();
 }
 
 }  // namespace corvane::contacts::ui

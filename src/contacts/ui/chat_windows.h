@@ -4,12 +4,16 @@
 // user's request (OpenChat) and routes incoming messages: to the sender's
 // window when there is one, otherwise to a new hidden window that is handed
 // to show_queued (the main window shows it at once with "MsgAutoShow" on,
-// or queues it and cycles the tray icon).
+// or queues it and cycles the tray icon). Strangers open at most
+// kMaxStrangerWindows windows this way: a new one closes the oldest of them
+// (a window the user opened stays).
 //
 // UI thread only. Windows free themselves when closed.
 
 #include <QObject>
 #include <QPointer>
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +33,8 @@ class TChatWindows final : public QObject {
   Q_OBJECT
 
  public:
+  static constexpr std::size_t kMaxStrangerWindows = 5;
+
   explicit TChatWindows(ChatWindowsContext context, QObject* parent = nullptr);
   ~TChatWindows() override;
 
@@ -47,9 +53,12 @@ class TChatWindows final : public QObject {
 
  private:
   TChatForm* Create(const ChatFriend& chat_friend);
+  // Closes the oldest windows strangers opened until one more fits.
+  void MakeRoomForStranger();
 
   ChatWindowsContext context_;
   std::vector<QPointer<TChatForm>> windows_;
+  std::deque<QPointer<TChatForm>> stranger_windows_;  // opened by strangers' messages, oldest first
 };
 
 }  // namespace corvane::contacts::ui

@@ -1,14 +1,20 @@
 // Chat inside two running windowed clients against the real server: a
 // message sent from one chat window opens the friend's window on the other
 // side, two messages with "MsgAutoShow" off wait in one pending window, and
-// the conversation is on the history page after shutdown.
+// the conversation is on the history page after shutdown. Hostile strangers
+// (names that are paths, a flood of 60,000 datagrams) create nothing outside
+// the user folder and leave a bounded group and few windows.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTest>
 #include <QTextBrowser>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include "app/ui/main_form.h"
 #include "app/ui/message_window_queue.h"
@@ -20,6 +26,9 @@
 #include "integration/server_process.h"
 #include "net/ui/corvane_client.h"
 #include "client_folders.h"
+#include "contacts/chat_message.h"
+#include "contacts/stranger_gate.h"
+#include "integration/raw_socket.h"
 
 namespace corvane::contacts::ui {
 namespace {
@@ -125,6 +134,58 @@ TEST_F(ChatClientTest, MessagesReachTheFriendsWindowAndTheHistoryPage) {
   const std::string text = ReadRtf(store.Read(0).value_or("")).PlainText();
   EXPECT_NE(text.find("你好 beta :)"), std::string::npos) << text;
   EXPECT_NE(text.find("two"), std::string::npos) << text;
+}
+
+// Resident memory of this process in kilobytes.
+long ResidentKb() {
+  long pages = 0, resident = 0;
+  std::ifstream("/proc/self/statm") >> pages >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+TEST_F(ChatClientTest, HostileStrangersCreateNothingOutsideTheUserFolderAndStayBounded) {
+  ChatClient b;
+  LogIn(b, "10001");
+  const int port = b.client->Dm().Port();
+  const fs::path user_folder = b.client->UserFolder();
+  const fs::path escape = fs::temp_directory_path() / ("corvane-escape-" + std::to_string(getpid()));
+  const corvane::testing::RawSocket stranger(corvane::testing::kLoopback);
+  std::int32_t serial = 1;
+  const auto say = [&](const std::string& name, const std::string& text) {
+    const TQQMsg message = MakeChatMessage(name, "10001", text, std::chrono::system_clock::now());
+    stranger.SendPlain(port, serial++, BuildChatCommand(message, ""));
+  };
+
+  // Names that would lead out of the history folder.
+  for (const std::string& name : {std::string("../../../x"), std::string(".."),
+                                  "../../../../../../../../.." + escape.string(), escape.string()})
+    say(name, "named by a path");
+  QTest::qWait(500);
+  EXPECT_EQ(b.chat->Windows()->WindowCount(), 0);
+
+  // 60,000 datagrams, each from another claimed stranger.
+  const long before_kb = ResidentKb();
+  for (int i = 0; i < 60000; ++i) say(std::to_string(100000 + i), "flood");
+  QTest::qWait(3000);
+  const long after_kb = ResidentKb();
+  RecordProperty("resident_growth_kb", std::to_string(after_kb - before_kb));
+  std::printf("resident memory %ld kB before the flood, %ld kB after\n", before_kb, after_kb);
+  EXPECT_LE(b.chat->Windows()->WindowCount(), static_cast<int>(TChatWindows::kMaxStrangerWindows));
+  {
+    std::lock_guard guard(b.contacts->Groups().Lock());
+    EXPECT_LE(b.contacts->Groups().Strangers().Users.size(), StrangerGate::kMaxStrangers);
+    EXPECT_FALSE(b.contacts->Groups().Strangers().Users.empty()) << "the flood reached the client";
+  }
+
+  // Closing the windows writes the strangers' pages, all inside the user folder.
+  b.client->Hooks().close_chat_windows();
+  EXPECT_FALSE(fs::exists(escape));
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+    const std::string path = entry.path().lexically_normal().string();
+    if (path.find("history") == std::string::npos) continue;
+    EXPECT_EQ(path.rfind(user_folder.lexically_normal().string(), 0), 0u) << path;
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "x"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string_view>
 
 namespace corvane::app {
 namespace {
@@ -76,6 +77,31 @@ TEST(PaddingTest, LeftZerosAndRightNbsp) {
   EXPECT_EQ(PadRightNbsp("12345678901", 11), "12345678901");
   EXPECT_EQ(PadRightNbsp("", 1), "&nbsp;");
 }
+
+TEST(TerminalSafeTest, ControlsAndBrokenBytesBecomeEscapesAndTextStays) {
+  struct Case {
+    std::string_view in;
+    std::string_view out;
+  };
+  const Case cases[] = {
+      {"plain text 123", "plain text 123"},
+      {"你好 :)", "你好 :)"},
+      {"a\tb\nc\rd", "a\\tb\\nc\\rd"},
+      {"back\\slash", "back\\\\slash"},
+      {"\x1b[2J\x1b]0;title\x07", "\\x1b[2J\\x1b]0;title\\x07"},
+      {std::string_view("nul\0end", 7), "nul\\x00end"},
+      {"del\x7f", "del\\x7f"},
+      {"c1 \xc2\x9b" "31m", "c1 \\xc2\\x9b31m"},          // CSI as a C1 character
+      {"\xc2\xa0nbsp", "\xc2\xa0nbsp"},                    // first character after C1
+      {"raw \x9b byte", "raw \\x9b byte"},
+      {"cut \xe4\xbd", "cut \\xe4\\xbd"},                  // a character cut short
+      {"overlong \xc0\xaf", "overlong \\xc0\\xaf"},
+      {"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80"},
+      {"\xf0\x9f\x8e\xb5 note", "\xf0\x9f\x8e\xb5 note"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TerminalSafe(c.in), c.out) << c.out;
+}
+
 
 }  // namespace
 }  // namespace corvane::app

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ class ChatReceiverTest : public ::testing::Test {
     ChatReceiverOptions options;
     options.refuse_strangers = [this] { return refuse_strangers; };
     options.date_rules = DateRulesFromFormat("yyyy-MM-dd");
+    options.clock = [this] { return now_ms.load(); };
     ChatReceiverEvents events;
     events.incoming = [this](const IncomingChat& message) {
       std::lock_guard lock(mutex);
@@ -49,6 +51,7 @@ class ChatReceiverTest : public ::testing::Test {
 
   ContactsRig rig;
   bool refuse_strangers = false;
+  std::atomic<std::int64_t> now_ms = 0;  // the strangers' rate clock
   std::mutex mutex;
   std::vector<IncomingChat> received;
   std::optional<TChatReceiver> receiver;
@@ -158,6 +161,47 @@ TEST_F(ChatReceiverTest, BodyFailingTheCipherCheckShowsEmptyAndAnUnreadableTimeT
 TEST_F(ChatReceiverTest, MessageWithoutSenderIsIgnored) {
   rig.Dispatch(net::RecordBuilder(kChatCode).Add(85, kOwnAccount).Take(), ContactsRig::Server());
   EXPECT_THAT(Received(), IsEmpty());
+}
+
+TEST_F(ChatReceiverTest, OnlyAnAccountNumberNamesASender) {
+  const std::string names[] = {"", "../../../tmp/x", "10002/..", "/etc", "0", "0123",
+                               "1234567890123456789", "12a", "\x1b[31m10002", "10002\n"};
+  for (const std::string& name : names) {
+    for (const auto& sender : {ContactsRig::Peer("203.0.113.4"), ContactsRig::Server()}) {
+      const net::DispatchOutcome outcome = rig.Dispatch(Chat(name, "hi"), sender);
+      EXPECT_FALSE(outcome.auto_reply) << name;
+    }
+  }
+  EXPECT_THAT(Received(), IsEmpty());
+  std::lock_guard lock(rig.groups.Lock());
+  EXPECT_THAT(rig.groups.Strangers().Users, IsEmpty());
+}
+
+TEST_F(ChatReceiverTest, StrangersArePacedAndTheirGroupKeepsTheNewest) {
+  int next = 20000;
+  const auto stranger_says = [&](const std::string& name) {
+    return rig.Dispatch(Chat(name, "hi"), ContactsRig::Server()).auto_reply;
+  };
+  for (int i = 0; i < StrangerGate::kBurst; ++i) EXPECT_TRUE(stranger_says(std::to_string(next++)));
+  EXPECT_FALSE(stranger_says(std::to_string(next++))) << "a burst beyond the bucket";
+  EXPECT_FALSE(stranger_says("20000")) << "a known stranger draws on the same bucket";
+  EXPECT_EQ(Received().size(), static_cast<std::size_t>(StrangerGate::kBurst));
+  now_ms += StrangerGate::kRefillMs;
+  EXPECT_TRUE(stranger_says("20000"));
+  EXPECT_FALSE(stranger_says("20000"));
+
+  // Paced, strangers keep coming; the group holds the newest.
+  const int first = next;
+  for (std::size_t i = 0; i < StrangerGate::kMaxStrangers + 20; ++i) {
+    now_ms += StrangerGate::kRefillMs;
+    EXPECT_TRUE(stranger_says(std::to_string(next++)));
+  }
+  std::lock_guard lock(rig.groups.Lock());
+  EXPECT_EQ(rig.groups.Strangers().Users.size(), StrangerGate::kMaxStrangers);
+  EXPECT_EQ(rig.groups.FindUser(std::to_string(first)), nullptr);
+  EXPECT_NE(rig.groups.FindUser(std::to_string(next - 1)), nullptr);
+  EXPECT_EQ(rig.groups.Strangers().Users.front()->UserName,
+            std::to_string(next - static_cast<int>(StrangerGate::kMaxStrangers)));
 }
 
 }  // namespace

@@ -141,6 +141,29 @@ TEST_F(HistoryStoreTest, ImportAddsOwnFilesAsNextPagesAndRefusesForeignOnes) {
   EXPECT_EQ(Store().Read(2), std::optional<std::string>("imported"));
 }
 
+TEST_F(HistoryStoreTest, AFriendNameThatIsNoAccountNumberOwnsNoPages) {
+  // A page planted where a hostile name would lead must stay untouched.
+  const std::filesystem::path outside = dir.path() / "outside";
+  WriteFileBytes(outside / "x0.hvk", EncodeHistoryPage(kMe, "planted"));
+  const std::filesystem::path own = dir.path() / "own.hvk";
+  WriteFileBytes(own, EncodeHistoryPage(kMe, "imported"));
+  const std::string names[] = {"../../outside/x", "../outside", "/tmp/x", "", "0", "a\x1b"};
+  for (const std::string& name : names) {
+    const THistoryStore store(HistoryFolder(dir.path()) / "sub", kMe, name);
+    EXPECT_TRUE(store.FriendFolder().empty()) << name;
+    EXPECT_TRUE(store.PagePath(0).empty()) << name;
+    EXPECT_EQ(store.PageCount(), 0) << name;
+    EXPECT_EQ(store.Read(0), std::nullopt) << name;
+    EXPECT_FALSE(store.Write(0, "body")) << name;
+    EXPECT_FALSE(store.DeletePage(0)) << name;
+    EXPECT_EQ(store.Import({own}).imported, 0) << name;
+    EXPECT_EQ(store.ExportAll(dir.path() / "export", ".txt"), 0) << name;
+  }
+  EXPECT_EQ(ReadFileBytes(outside / "x0.hvk"), EncodeHistoryPage(kMe, "planted"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "history"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "export"));
+}
+
 TEST_F(HistoryStoreTest, ChatWindowPreparesPageZeroOrTheLastPage) {
   TChatHistoryPage chat(Store());
   EXPECT_EQ(chat.Prepare(), "");

@@ -161,14 +161,40 @@ TEST(RequestPush, IgnoredForOwnNameForKnownUsersAndFromPeers) {
 
 TEST(DispatcherHooks, KnownAddressAndHolePunch) {
   ContactsRig rig;
-  rig.AddFriend("10002", "203.0.113.2", 0);
+  TAUser& listed = rig.AddFriend("10002", "203.0.113.2", 0);  // port 5000, type 3
   net::DispatcherHooks hooks;
   rig.contacts->FillHooks(hooks);
-  EXPECT_TRUE(hooks.is_known_peer_address("10002", "203.0.113.2"));
-  EXPECT_TRUE(hooks.is_known_peer_address("10002", "192.168.1.9"));
-  EXPECT_FALSE(hooks.is_known_peer_address("10002", "203.0.113.3"));
-  EXPECT_FALSE(hooks.is_known_peer_address("10003", "203.0.113.2"));
-  EXPECT_FALSE(hooks.is_known_peer_address("10002", ""));
+  struct Case {
+    const char* account;
+    net::TMySocketHandle from;
+    int nat_type;
+    bool known;
+  };
+  const Case cases[] = {
+      {"10002", {"203.0.113.2", 5000}, 3, true},
+      {"10002", {"203.0.113.2", 5001}, 3, false},  // same IP, another socket
+      {"10002", {"203.0.113.2", 5001}, 0, false},
+      {"10002", {"203.0.113.2", 5001}, 4, true},   // symmetric: its port to us is new
+      {"10002", {"203.0.113.2", 5001}, 9, true},   // unknown type: IP only
+      {"10002", {"192.168.1.9", 1234}, 3, true},   // no local port listed
+      {"10002", {"203.0.113.3", 5000}, 3, false},
+      {"10003", {"203.0.113.2", 5000}, 3, false},
+      {"10002", {"", 5000}, 3, false},
+  };
+  for (const Case& c : cases) {
+    {
+      std::lock_guard lock(rig.groups.Lock());
+      listed.NatType = c.nat_type;
+    }
+    EXPECT_EQ(hooks.is_known_peer_address(c.account, c.from), c.known)
+        << c.account << " " << c.from.peer_ip << ":" << c.from.peer_port << " type " << c.nat_type;
+  }
+  {
+    std::lock_guard lock(rig.groups.Lock());
+    listed.LocalPort = 7070;
+  }
+  EXPECT_TRUE(hooks.is_known_peer_address("10002", {"192.168.1.9", 7070}));
+  EXPECT_FALSE(hooks.is_known_peer_address("10002", {"192.168.1.9", 7071}));
   hooks.mark_reachable("10002", "203.0.113.9", 9999);
   EXPECT_EQ(rig.groups.FindUser("10002")->Status, 1);
   EXPECT_THAT(rig.trail.Lines(), Contains("status 10002 1"));

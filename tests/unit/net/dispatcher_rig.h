@@ -170,7 +170,8 @@ class DispatcherRig {
     config.wait_reply_ms = kRigWaitReplyMs;
     dm_ = std::make_unique<TClientCommandDM>(config);
     DispatcherHooks hooks = ::corvane::testing::RecordingHooks(trail_, options_.known_peers);
-    hooks.expects_traversal_notice = [awaited = options_.awaited_notices](const std::string& account) {
+    hooks.expects_traversal_notice = [awaited = options_.awaited_notices](
+                                         const std::string& account, const TMySocketHandle&) {
       return std::find(awaited.begin(), awaited.end(), account) != awaited.end();
     };
     handlers_ = std::make_unique<ClientCommandHandlers>(

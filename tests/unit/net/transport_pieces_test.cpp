@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +37,9 @@ Bytes Pattern(std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<char>('a' + i % 26);
   return out;
 }
+
+// Where split requests in these tests come from.
+const TMySocketHandle kSender{"127.0.0.1", 7000};
 
 DialogMessage Piece(const Bytes& alsh, std::int64_t k, std::int64_t n, const Bytes& payload) {
   DialogMessage m;
@@ -215,7 +219,7 @@ TEST(TransportAssemblerTest, ThreePiecesInEveryOrderCompleteOnceOnTheLast) {
     const Bytes alsh = Serial(77, counter++);
     for (std::size_t i = 0; i < order.size(); ++i) {
       const int k = order[i];
-      const auto joined = assembler.Add(Piece(alsh, k + 1, 3, parts[static_cast<std::size_t>(k)]), 0);
+      const auto joined = assembler.Add(Piece(alsh, k + 1, 3, parts[static_cast<std::size_t>(k)]), kSender, 0);
       if (i + 1 < order.size()) {
         EXPECT_FALSE(joined) << "raised early";
       } else {
@@ -229,53 +233,76 @@ TEST(TransportAssemblerTest, ThreePiecesInEveryOrderCompleteOnceOnTheLast) {
 
 TEST(TransportAssemblerTest, PendingRequestIsForgotten20000MsAfterItsLastPiece) {
   SplitAssembler assembler;
-  EXPECT_FALSE(assembler.Add(Piece(kAlsh, 1, 3, "a"), 0));
-  EXPECT_FALSE(assembler.Add(Piece(kAlsh, 2, 3, "b"), 15000));  // refreshes the entry
+  EXPECT_FALSE(assembler.Add(Piece(kAlsh, 1, 3, "a"), kSender, 0));
+  EXPECT_FALSE(assembler.Add(Piece(kAlsh, 2, 3, "b"), kSender, 15000));  // refreshes the entry
   // 20000 ms after the last piece it is still there.
-  auto joined = assembler.Add(Piece(kAlsh, 3, 3, "c"), 35000);
+  auto joined = assembler.Add(Piece(kAlsh, 3, 3, "c"), kSender, 35000);
   ASSERT_TRUE(joined);
   EXPECT_EQ(*joined, "abc");
 
-  EXPECT_FALSE(assembler.Add(Piece(kAlsh, 1, 3, "a"), 40000));
-  EXPECT_FALSE(assembler.Add(Piece(kAlsh, 2, 3, "b"), 40000));
+  EXPECT_FALSE(assembler.Add(Piece(kAlsh, 1, 3, "a"), kSender, 40000));
+  EXPECT_FALSE(assembler.Add(Piece(kAlsh, 2, 3, "b"), kSender, 40000));
   // One millisecond later than that it is gone: the late piece starts anew.
-  EXPECT_FALSE(assembler.Add(Piece(kAlsh, 3, 3, "c"), 60001));
+  EXPECT_FALSE(assembler.Add(Piece(kAlsh, 3, 3, "c"), kSender, 60001));
   EXPECT_EQ(assembler.PendingCount(), 1u);
-  EXPECT_FALSE(assembler.Add(Piece(kAlsh, 1, 3, "A"), 60002));
-  joined = assembler.Add(Piece(kAlsh, 2, 3, "B"), 60003);
+  EXPECT_FALSE(assembler.Add(Piece(kAlsh, 1, 3, "A"), kSender, 60002));
+  joined = assembler.Add(Piece(kAlsh, 2, 3, "B"), kSender, 60003);
   ASSERT_TRUE(joined);
   EXPECT_EQ(*joined, "ABc");
 }
 
 TEST(TransportAssemblerTest, LyingPieceDoesNotDisturbTheEntry) {
   SplitAssembler assembler;
-  EXPECT_FALSE(assembler.Add(Piece(kAlsh, 1, 2, "a"), 0));
-  EXPECT_FALSE(assembler.Add(Piece(kAlsh, 2, 3, "x"), 0));
-  const auto joined = assembler.Add(Piece(kAlsh, 2, 2, "b"), 0);
+  EXPECT_FALSE(assembler.Add(Piece(kAlsh, 1, 2, "a"), kSender, 0));
+  EXPECT_FALSE(assembler.Add(Piece(kAlsh, 2, 3, "x"), kSender, 0));
+  const auto joined = assembler.Add(Piece(kAlsh, 2, 2, "b"), kSender, 0);
   ASSERT_TRUE(joined);
   EXPECT_EQ(*joined, "ab");
+}
+
+TEST(TransportAssemblerTest, PiecesFromDifferentAddressesNeverJoin) {
+  struct Case {
+    const char* name;
+    TMySocketHandle planter;
+  };
+  const Case cases[] = {{"other port", {"127.0.0.1", 7001}}, {"other host", {"127.0.0.2", 7000}}};
+  for (const Case& c : cases) {
+    SplitAssembler assembler;
+    // The planted second piece arrives first, then the sender's own two pieces.
+    EXPECT_FALSE(assembler.Add(Piece(kAlsh, 2, 2, "forged"), c.planter, 0)) << c.name;
+    EXPECT_FALSE(assembler.Add(Piece(kAlsh, 1, 2, "real-1/"), kSender, 1)) << c.name;
+    const auto joined = assembler.Add(Piece(kAlsh, 2, 2, "real-2"), kSender, 2);
+    ASSERT_TRUE(joined) << c.name;
+    EXPECT_EQ(*joined, "real-1/real-2") << c.name;
+    // The planted piece waits alone until it is forgotten; the planter's own
+    // first piece completes only the planter's message.
+    EXPECT_EQ(assembler.PendingCount(), 1u) << c.name;
+    const auto planted = assembler.Add(Piece(kAlsh, 1, 2, "own-1/"), c.planter, 3);
+    ASSERT_TRUE(planted) << c.name;
+    EXPECT_EQ(*planted, "own-1/forged") << c.name;
+  }
 }
 
 TEST(TransportAssemblerTest, PendingEntriesAndBytesAreBounded) {
   SplitAssembler assembler;
   const std::size_t extra = 5;
   for (std::size_t i = 0; i < SplitAssembler::kMaxPending + extra; ++i)
-    EXPECT_FALSE(assembler.Add(Piece(Serial(1, static_cast<std::int32_t>(i)), 1, 2, "a"), 0));
+    EXPECT_FALSE(assembler.Add(Piece(Serial(1, static_cast<std::int32_t>(i)), 1, 2, "a"), kSender, 0));
   EXPECT_EQ(assembler.PendingCount(), SplitAssembler::kMaxPending);
   // The oldest were evicted; the newest still complete.
-  EXPECT_FALSE(assembler.Add(Piece(Serial(1, 0), 2, 2, "b"), 0));
-  EXPECT_TRUE(assembler.Add(Piece(Serial(1, 1000), 2, 2, "b"), 0));
+  EXPECT_FALSE(assembler.Add(Piece(Serial(1, 0), 2, 2, "b"), kSender, 0));
+  EXPECT_TRUE(assembler.Add(Piece(Serial(1, 1000), 2, 2, "b"), kSender, 0));
 
   SplitAssembler by_bytes;
   const Bytes big(60000, 'x');
   const std::size_t entries = SplitAssembler::kMaxHeldBytes / big.size() + 10;
   for (std::size_t i = 0; i < entries; ++i)
-    by_bytes.Add(Piece(Serial(2, static_cast<std::int32_t>(i)), 1, 2, big), 0);
+    by_bytes.Add(Piece(Serial(2, static_cast<std::int32_t>(i)), 1, 2, big), kSender, 0);
   EXPECT_LE(by_bytes.PendingCount() * big.size(), SplitAssembler::kMaxHeldBytes);
   // Growing one entry is held to the same budget: older entries make way.
   const std::size_t before = by_bytes.PendingCount();
   const int grown_pieces = 16;
-  for (int k = 1; k <= grown_pieces; ++k) by_bytes.Add(Piece(Serial(3, 0), k, 50, big), 0);
+  for (int k = 1; k <= grown_pieces; ++k) by_bytes.Add(Piece(Serial(3, 0), k, 50, big), kSender, 0);
   EXPECT_LT(by_bytes.PendingCount(), before);
   EXPECT_LE((by_bytes.PendingCount() - 1 + grown_pieces) * big.size(),
             SplitAssembler::kMaxHeldBytes);
@@ -374,7 +401,7 @@ TEST(TransportReplyTableTest, WaiterWakesWhenTheReplyLands) {
 }
 
 TEST(TransportSerialTest, CounterWrapsToZeroAfter9998) {
-  DialogSerial serial(1234);
+  DialogSerial serial(1234, 0);
   for (std::int32_t i = 0; i <= DialogSerial::kLastCounter; ++i) {
     const auto next = serial.Next();
     ASSERT_EQ(next.counter, i);
@@ -384,8 +411,23 @@ TEST(TransportSerialTest, CounterWrapsToZeroAfter9998) {
   EXPECT_EQ(serial.Next().counter, 1);
 }
 
+TEST(TransportSerialTest, CounterStartsWhereTheOwnerSays) {
+  EXPECT_EQ(DialogSerial(5, 4321).Next().counter, 4321);
+  EXPECT_EQ(DialogSerial(5, DialogSerial::kLastCounter).Next().counter, DialogSerial::kLastCounter);
+  for (const std::int32_t outside : {-1, DialogSerial::kLastCounter + 1})
+    EXPECT_EQ(DialogSerial(5, outside).Next().counter, 0) << outside;
+}
+
+TEST(TransportSerialTest, TransportsStartTheirCountersApart) {
+  // A fixed start would let anyone predict the next serials of a fresh
+  // process; eight transports starting on one value would mean it is fixed.
+  std::set<std::int32_t> starts;
+  for (int i = 0; i < 8; ++i) starts.insert(TXTcpUDP().NewSerial().counter);
+  EXPECT_GT(starts.size(), 1u);
+}
+
 TEST(TransportSerialTest, PrefixDecidesWhatIsOurs) {
-  DialogSerial serial(10);
+  DialogSerial serial(10, 0);
   EXPECT_TRUE(serial.IsOurs(Serial(10, 3)));
   EXPECT_FALSE(serial.IsOurs(Serial(11, 3)));
   serial.SetPrefix(10001);

@@ -208,11 +208,11 @@ TEST(SourceTraversalTest, AnOpenDownloaderAsksATranslatedHolderToSendFirstAndUse
   SourceTraversal* traversal_ptr = nullptr;
   std::thread holder;
   // The holder's notice arrives a little after the connect request, from the
-  // address its translator opened.
+  // port its translator opened on the holder's IP.
   rig.on_tell_ = [&](std::int64_t account) {
     holder = std::thread([&traversal_ptr, account] {
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      traversal_ptr->NoteTraversalAddress(account, "203.0.113.9", 40001);
+      traversal_ptr->NoteTraversalAddress(account, Peer(3).host, 40001);
     });
   };
   SourceTraversal traversal(SteadyMs, rig.Hooks(), TraversalRig::Fast());
@@ -225,7 +225,7 @@ TEST(SourceTraversalTest, AnOpenDownloaderAsksATranslatedHolderToSendFirstAndUse
   EXPECT_EQ(rig.tells_, std::vector<std::string>{"song.mp3\x03" "100|/home/f/a.mp3|20003"});
   EXPECT_TRUE(rig.dialogs_.empty());  // reachable without a probe
   ASSERT_EQ(rig.added_.size(), 1u);
-  EXPECT_EQ(rig.added_[0].host, "203.0.113.9");
+  EXPECT_EQ(rig.added_[0].host, Peer(3).host);
   EXPECT_EQ(rig.added_[0].port, 40001);
   EXPECT_FALSE(traversal.TakeTraversalAddress(20003));  // taken by the attempt
 }
@@ -244,17 +244,21 @@ TEST(SourceTraversalTest, ANoticeNobodyAskedForIsNotNoted) {
   TraversalRig rig(0);
   std::int64_t now = 0;
   SourceTraversal traversal([&now] { return now; }, rig.Hooks(), TraversalRig::Fast());
-  traversal.NoteTraversalAddress(20003, "203.0.113.9", 40001);
-  EXPECT_FALSE(traversal.ExpectsNoticeFrom(20003));
+  const std::string holder_ip = Peer(3).host;
+  traversal.NoteTraversalAddress(20003, holder_ip, 40001);
+  EXPECT_FALSE(traversal.ExpectsNoticeFrom(20003, holder_ip));
   EXPECT_FALSE(traversal.TakeTraversalAddress(20003));
   // Asked (a round of a reverse connect that found nothing): noted while the
-  // request is younger than the table's validity.
+  // request is younger than the table's validity, from the holder's IP only.
   ASSERT_TRUE(traversal.OfferSource(Peer(3)));
   TraversalRig::WaitIdle(traversal);
-  EXPECT_TRUE(traversal.ExpectsNoticeFrom(20003));
+  EXPECT_TRUE(traversal.ExpectsNoticeFrom(20003, holder_ip));
+  EXPECT_FALSE(traversal.ExpectsNoticeFrom(20003, "203.0.113.9"));
   traversal.NoteTraversalAddress(20003, "203.0.113.9", 40001);
+  EXPECT_FALSE(traversal.TakeTraversalAddress(20003)) << "a notice from elsewhere is not noted";
+  traversal.NoteTraversalAddress(20003, holder_ip, 40001);
   now += 60000;
-  EXPECT_FALSE(traversal.ExpectsNoticeFrom(20003));
+  EXPECT_FALSE(traversal.ExpectsNoticeFrom(20003, holder_ip));
   EXPECT_FALSE(traversal.TakeTraversalAddress(20003));  // 60 s old: not used
 }
 

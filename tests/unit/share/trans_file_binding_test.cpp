@@ -22,9 +22,10 @@ TEST(TransFileBindingTest, FriendsComeFromTheContactList) {
   EXPECT_TRUE(events.on_get_friend_info(99999).ip.empty());
   EXPECT_EQ(events.on_get_friend_info(99999).port, 0);
 
-  EXPECT_TRUE(seams.is_known_peer(10002, "203.0.113.7"));
-  EXPECT_FALSE(seams.is_known_peer(10002, "198.51.100.1"));
-  EXPECT_FALSE(seams.is_known_peer(99999, "203.0.113.7"));
+  EXPECT_TRUE(seams.is_known_peer(10002, "203.0.113.7", 4321));
+  EXPECT_FALSE(seams.is_known_peer(10002, "203.0.113.7", 4322));
+  EXPECT_FALSE(seams.is_known_peer(10002, "198.51.100.1", 4321));
+  EXPECT_FALSE(seams.is_known_peer(99999, "203.0.113.7", 4321));
 }
 
 }  // namespace

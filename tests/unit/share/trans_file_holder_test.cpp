@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "net/command_record.h"
 #include "share/file_id.h"
@@ -29,6 +30,11 @@ class TransFileHolderTest : public ::testing::Test {
     WriteFileBytes(dir_ / "private" / "secret.txt", std::string(2000, 's'));
     shared_[MakeFileID("a.mp3", 5000)] = (dir_ / "shared" / "a.mp3").string();
     shared_[MakeFileID("b.mp3", 3000)] = (dir_ / "shared" / "b.mp3").string();
+    holder_ = MakeHolder();
+  }
+
+  // A fresh holder (own account 42, two channels) reporting into this fixture.
+  std::unique_ptr<TTCPTransFile> MakeHolder() {
     TTCPTransFile::Events events;
     events.on_get_file_dir = [this](const std::string& id) {
       return shared_.contains(id) ? shared_[id] : "";
@@ -47,13 +53,14 @@ class TransFileHolderTest : public ::testing::Test {
       blocks_.push_back({port, *ParseBlockDatagram(block_bytes_.back())});
     };
     TTCPTransFile::Seams seams;
-    seams.is_known_peer = [](std::int64_t account, const std::string& ip) {
+    seams.is_known_peer = [](std::int64_t account, const std::string& ip, int) {
       return account == 7 && ip == "10.0.0.7";
     };
-    holder_ = std::make_unique<TTCPTransFile>(std::move(events), std::move(seams),
-                                              TTCPTransFile::Timing{}, MsClock{});
-    holder_->SetOwnAccount(42);
-    holder_->SetUploadChannels(2);
+    auto holder = std::make_unique<TTCPTransFile>(std::move(events), std::move(seams),
+                                                  TTCPTransFile::Timing{}, MsClock{});
+    holder->SetOwnAccount(42);
+    holder->SetUploadChannels(2);
+    return holder;
   }
 
   struct Dialog {
@@ -91,6 +98,7 @@ TEST_F(TransFileHolderTest, InformationRequestsAreAnsweredWithTheDigestOrWhyNot)
   Send(BuildGetFileInfo(MakeFileID("none.mp3", 1), 7, ""));
   EXPECT_EQ(dialogs_.back().message.info, "FileNoExists");
   // The channel limit reached: "MaxSend".
+  Send(BuildGetFileInfo(MakeFileID("b.mp3", 3000), 8, ""));
   Send(BuildGetBlocks(a, {0}, 7, ""));
   Send(BuildGetBlocks(MakeFileID("b.mp3", 3000), {0}, 8, ""));
   Send(BuildGetFileInfo(a, 9, ""));
@@ -100,6 +108,8 @@ TEST_F(TransFileHolderTest, InformationRequestsAreAnsweredWithTheDigestOrWhyNot)
 TEST_F(TransFileHolderTest, BlockRequestsServeNumbersAndSkipTheRest) {
   const std::string a = MakeFileID("a.mp3", 5000);
   holder_->SetBandwidth(40);
+  Send(BuildGetFileInfo(a, 7, ""));
+  dialogs_.clear();
   const auto outcome = Send(net::RecordBuilder(kCodeGetBlocks)
                                 .Add(kTagFileId, a)
                                 .Add(kTagBlocks, "3,x,4")
@@ -125,6 +135,8 @@ TEST_F(TransFileHolderTest, BlockRequestsServeNumbersAndSkipTheRest) {
 
 TEST_F(TransFileHolderTest, ASecondDownloaderWaitsUntilTheFirstReleases) {
   const std::string a = MakeFileID("a.mp3", 5000);
+  Send(BuildGetFileInfo(a, 7, ""));
+  Send(BuildGetFileInfo(a, 8, ""), "10.0.0.8");
   Send(BuildGetBlocks(a, {0}, 7, ""));
   Send(BuildGetBlocks(a, {1}, 8, ""), "10.0.0.8");
   ASSERT_EQ(blocks_.size(), 1u);
@@ -166,6 +178,70 @@ TEST_F(TransFileHolderTest, OnlyOfferedPathsAreServedToTheirRequester) {
   dialogs_.clear();
   Send(BuildGetFileInfo(id, 7, ""));
   EXPECT_EQ(dialogs_[0].message.info, "FileNoExists");
+}
+
+TEST_F(TransFileHolderTest, BlocksGoOnlyWhereTheDigestExchangeWasCompleted) {
+  const std::string a = MakeFileID("a.mp3", 5000);
+  const std::string b = MakeFileID("b.mp3", 3000);
+  struct Exchange {
+    std::string file_id;
+    std::int64_t account;
+    const char* host;
+    int port;
+  };
+  struct Case {
+    const char* name;
+    std::optional<Exchange> exchange;
+    bool served;
+  };
+  const Case cases[] = {
+      {"no exchange", std::nullopt, false},
+      {"exchange from another port", Exchange{a, 7, "10.0.0.7", kPort + 1}, false},
+      {"exchange from another host", Exchange{a, 7, "10.0.0.9", kPort}, false},
+      {"exchange under another account", Exchange{a, 8, "10.0.0.7", kPort}, false},
+      {"exchange for another file", Exchange{b, 7, "10.0.0.7", kPort}, false},
+      {"exchange answered FileNoExists", Exchange{MakeFileID("none.mp3", 1), 7, "10.0.0.7", kPort},
+       false},
+      {"completed exchange", Exchange{a, 7, "10.0.0.7", kPort}, true},
+  };
+  for (const Case& c : cases) {
+    holder_ = MakeHolder();
+    if (c.exchange)
+      holder_->HandlePeerDialog(BuildGetFileInfo(c.exchange->file_id, c.exchange->account, ""),
+                                c.exchange->host, c.exchange->port);
+    dialogs_.clear();
+    blocks_.clear();
+    Send(BuildGetBlocks(a, {0, 1, 2}, 7, ""));
+    EXPECT_EQ(blocks_.size(), c.served ? 3u : 0u) << c.name;
+    if (!c.served) {
+      ASSERT_EQ(dialogs_.size(), 1u) << c.name;
+      EXPECT_EQ(dialogs_[0].message.code, kCodeRelease) << c.name;
+      EXPECT_EQ(dialogs_[0].message.kind, "1") << c.name;
+    }
+  }
+}
+
+TEST_F(TransFileHolderTest, AnotherAccountsUploadCanNeitherBeReadNorReleased) {
+  const std::string secret = (dir_ / "private" / "secret.txt").string();
+  const std::string id = MakeFileID("secret.txt", 2000);
+  holder_->Offered().Add(7, secret);
+  Send(BuildGetFileInfo(id, 7, secret));
+  Send(BuildGetBlocks(id, {0}, 7, secret));
+  ASSERT_EQ(blocks_.size(), 1u);
+  ASSERT_EQ(holder_->Uploads().UploadCount(), 1u);
+
+  // Someone else names account 7 without a path: the entry bound to 7 would
+  // serve it, but this address never completed an exchange as 7.
+  const char* other = "10.0.0.66";
+  Send(BuildGetFileInfo(id, 7, ""), other);
+  EXPECT_EQ(dialogs_.back().message.info, "FileNoExists");
+  Send(BuildGetBlocks(id, {0, 1}, 7, ""), other);
+  EXPECT_EQ(blocks_.size(), 1u) << "no block for the claimed account";
+  EXPECT_EQ(Send(BuildRelease(id, 7, false), other).reply_code, net::kReplyOk);
+  EXPECT_EQ(holder_->Uploads().UploadCount(), 1u) << "the claimed account's upload stays";
+
+  Send(BuildGetBlocks(id, {1}, 7, ""));
+  EXPECT_EQ(blocks_.size(), 2u) << "the real requester goes on";
 }
 
 TEST_F(TransFileHolderTest, OtherCodesAreNotTransferMessages) {
