@@ -17,6 +17,7 @@ lab_cleanup() {
   for pid in "${lab_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
 }
 trap lab_cleanup EXIT
+trap 'exit 143' INT TERM  # so the EXIT trap runs on a stop too
 
 # spawn LOG COMMAND...: runs COMMAND in the background, output to LOG; sets $spawned.
 spawn() {

@@ -29,13 +29,14 @@ for ((k = 1; k <= share_kills; k++)); do
   listed=ok
   if ! as_dave share list >"$cl/list-$k.log" 2>&1; then listed="does not open"; share_faults=$((share_faults + 1))
   fi
-  said=$(grep -P '^/.*\t[0-9]+ files$' "$cl/list-$k.log" | grep -Eo '[0-9]+ files$' | grep -Eo '[0-9]+' || echo 0)
-  lines=$(grep -c $'^  .*\t' "$cl/list-$k.log" || true)
+  said=$(grep -F "$cl/music"$'\t' "$cl/list-$k.log" | grep -Eo '[0-9]+ files$' | grep -Eo '[0-9]+' | head -1 || true)
+  said=${said:-0}
+  lines=$(grep -c "^  $cl/music/" "$cl/list-$k.log" || true)
   [[ $listed == ok && $said -ne $lines ]] && { listed="says $said files, lists $lines"; share_faults=$((share_faults + 1)); }
   # A refresh (or the add, when the folder is not in the list) completes it.
-  if [[ $said -gt 0 || $(grep -c "$cl/music" "$cl/list-$k.log" || true) -gt 0 ]]; then as_dave share refresh >/dev/null 2>&1 || true
+  if grep -qF "$cl/music"$'\t' "$cl/list-$k.log"; then as_dave share refresh >/dev/null 2>&1 || true
   else as_dave share add "$cl/music" >/dev/null 2>&1 || true; fi
-  after=$(as_dave share list 2>/dev/null | grep -c $'^  .*\t' || true)
+  after=$(as_dave share list 2>/dev/null | grep -c "^  $cl/music/" || true)
   [[ $after -eq 3000 ]] || { listed="$listed; $after files after repair"; share_faults=$((share_faults + 1)); }
   share_rows+=("| $k | ${delay_ms} ms | $state | $said | $listed |")
   as_dave share remove "$cl/music" >/dev/null 2>&1 || true

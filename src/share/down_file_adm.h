@@ -98,6 +98,7 @@ class TDownFileAdm {
     bool active = false;
     int pass_count = 0;
     std::string sum_id;
+    bool write_failed = false;  // stopped: the temporary file could not be written
   };
 
   static constexpr int kMaxTimeouts = 10;
