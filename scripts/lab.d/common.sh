@@ -73,6 +73,7 @@ section() {
 
 # The report: a fixed head, then every scenario's latest section in lab order.
 write_report() {
+  mkdir -p "$(dirname "$report")"
   {
     cat <<'HEAD'
 # Reliability

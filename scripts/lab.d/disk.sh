@@ -26,7 +26,7 @@ spawn "$work/serve.log" "$cli" --home "$work/holder" --account 77 serve --dir "$
 wait_for "$work/serve.log" 'serving on UDP port [0-9]+' 20 || { echo "holder did not start" >&2; exit 1; }
 port=$(grep -Eo 'serving on UDP port [0-9]+' "$work/serve.log" | grep -Eo '[0-9]+$')
 fill "$work/client/filler" 10
-dest=$work/client/got/Big Song.bin
+dest="$work/client/got/Big Song.bin"
 get=("$cli" --home "$work/client/home" get "Big Song.bin" 8000003 --dest "$dest" --source "77@127.0.0.1:$port")
 t0=$SECONDS
 full_code=0
@@ -48,6 +48,26 @@ cmp -s "$dest" "$work/shared/Big Song.bin" && again_ok=yes
 download_ok=
 [[ $full_code -ne 0 && $full_code -ne 124 && $full_dest != "PRESENT AND DIFFERENT" && $again_code -eq 0 && $again_ok == yes ]] &&
   download_ok=1
+
+# --- The destination on another file system without room: the finished file cannot move there.
+mount_small "$work/dest" 4
+dest2="$work/dest/Big Song.bin"
+get2=("$cli" --home "$work/home3" get "Big Song.bin" 8000003 --dest "$dest2" --source "77@127.0.0.1:$port")
+move_code=0
+timeout 300 "${get2[@]}" >"$work/get-move.log" 2>&1 </dev/null || move_code=$?
+move_message=$(tr '\r' '\n' <"$work/get-move.log" | grep -v '^ *$' | grep -v '%' | tail -1)
+move_dest=absent
+[[ -e $dest2 ]] && move_dest="PRESENT"
+move_temp=no
+[[ -s "$work/home3/work/TempDown/Big Song.bin.pnd" ]] && move_temp=yes
+mount -o remount,size=16m "$work/dest"
+t0=$SECONDS
+moved_code=0
+timeout 300 "${get2[@]}" >"$work/get-moved.log" 2>&1 </dev/null || moved_code=$?
+moved_secs=$((SECONDS - t0))
+moved_ok=no
+cmp -s "$dest2" "$work/shared/Big Song.bin" && moved_ok=yes
+[[ $move_code -eq 4 && $move_dest == absent && $moved_code -eq 0 && $moved_ok == yes ]] || download_ok=
 
 # --- The server: its store on a 4 MB file system filled to the last byte.
 mount_small "$work/server" 4
@@ -86,6 +106,15 @@ for c in "${reg_codes[@]}"; do [[ $c -ne 3 && $c -ne 124 ]] || server_ok=; done
   echo "- destination after the full-disk run: $full_dest; the download still in the list: $list_ok"
   echo "- after freeing the space: exit code $again_code after ${again_secs} s, first progress shown $first_percent,"
   echo "  file byte-identical: $again_ok"
+  echo
+  echo "### A destination without room"
+  echo
+  echo "The same download with the work folder on the main disk and the destination on a 4 MB tmpfs;"
+  echo "then the tmpfs is grown to 16 MB (remount) and the same command runs again."
+  echo
+  echo "- without room: exit code $move_code; last words: \`$move_message\`; destination: $move_dest;"
+  echo "  checked file kept in the work folder: $move_temp"
+  echo "- with room: exit code $moved_code after ${moved_secs} s; file byte-identical: $moved_ok"
   echo
   echo "### The server's store on a full disk"
   echo

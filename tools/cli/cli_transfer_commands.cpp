@@ -200,8 +200,8 @@ int RunGet(const CliArgs& args) {
     if (!progress) continue;  // finishing
     if (progress->write_failed) {
       code = Fail(kExitDisk,
-                  "cannot write the download's temporary file (is the disk full?); it resumes on "
-                  "the next run");
+                  "cannot write the download to the disk (is it full?); it resumes on the next "
+                  "run");
       break;
     }
     transfer.SaveDownloadList();

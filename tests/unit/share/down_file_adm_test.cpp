@@ -17,6 +17,7 @@ namespace corvane::share {
 namespace {
 
 using corvane::testing::TempDir;
+using corvane::testing::WriteFileBytes;
 
 const std::string kHost = "10.0.0.9";
 constexpr int kPort = 7000;
@@ -146,6 +147,41 @@ TEST_F(DownFileAdmTest, ATemporaryFileWithoutRoomStopsTheDownloadBeforeABlockCou
   progress = list_.GetProgress(id);
   EXPECT_EQ(progress->bytes_received, 1024);
   EXPECT_EQ(writes_.count(0), 1u);
+}
+
+// A sound file whose destination cannot take it (here: its folder is a file)
+// is neither reported finished nor lost: it goes back into the list, stopped
+// with every block, and its temporary file stays.
+TEST_F(DownFileAdmTest, AFinishedFileThatCannotBeMovedStaysInTheListWithItsBlocks) {
+  const std::string content(3000, 'b');
+  WriteFileBytes(dir_ / "blocker", "a file, not a folder");
+  const std::string id = MakeFileID("a.bin", content.size());
+  const std::string destination = (dir_ / "blocker" / "a.bin").string();
+  ASSERT_TRUE(list_.AddDownload(id, destination, "", DownType::kNormal, true, 2, "", content.size()));
+  ASSERT_TRUE(list_.AddSource(id, 2, false, 0, kPort, kHost));
+  list_.Tick();
+  const auto temp_file = list_.TempFileNames().front();
+  WriteFileBytes(temp_file, content);
+  list_.HandleFileInfo(id, 2, FileDigest(temp_file), kHost, kPort);
+  for (std::uint64_t block = 0; block < 3; ++block) Block(id, block, block < 2 ? 1024 : 952);
+  // The source's next turn finds nothing missing; the tick after hands the file over.
+  for (int i = 0; i < 20 && list_.GetProgress(id) && !list_.GetProgress(id)->write_failed; ++i) {
+    now_ += 1000;
+    list_.Tick();
+  }
+
+  const auto progress = list_.GetProgress(id);
+  ASSERT_TRUE(progress);
+  EXPECT_TRUE(progress->write_failed);
+  EXPECT_FALSE(progress->active);
+  EXPECT_EQ(progress->bytes_received, 3000);
+  EXPECT_TRUE(std::filesystem::exists(temp_file));
+  EXPECT_FALSE(std::filesystem::exists(destination));
+  std::size_t count = 0;
+  const auto saved = list_.SavedList(count);
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].received_bytes, 3000);
+  EXPECT_EQ(std::count(saved[0].received.begin(), saved[0].received.end(), 1), 3);
 }
 
 TEST_F(DownFileAdmTest, InformationIsAskedThreeTimesThenTheSourceGoes) {
