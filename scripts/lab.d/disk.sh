@@ -32,7 +32,9 @@ t0=$SECONDS
 full_code=0
 timeout 300 "${get[@]}" >"$work/get-full.log" 2>&1 </dev/null || full_code=$?
 full_secs=$((SECONDS - t0))
-full_message=$(tr '\r' '\n' <"$work/get-full.log" | grep -v '^ *$' | grep -v '%' | tail -2 | tr '\n' ' ')
+# the command's last words: its own message, else its last progress line
+last_words() { { tr '\r' '\n' <"$1" | grep -o 'corvane-cli: .*\|complete and verified.*' || tr '\r' '\n' <"$1" | grep -v '^ *$'; } | tail -1; }
+full_message=$(last_words "$work/get-full.log")
 full_dest="absent"
 [[ -e $dest ]] && { cmp -s "$dest" "$work/shared/Big Song.bin" && full_dest="complete and identical" || full_dest="PRESENT AND DIFFERENT"; }
 list_ok=no
@@ -55,7 +57,7 @@ dest2="$work/dest/Big Song.bin"
 get2=("$cli" --home "$work/home3" get "Big Song.bin" 8000003 --dest "$dest2" --source "77@127.0.0.1:$port")
 move_code=0
 timeout 300 "${get2[@]}" >"$work/get-move.log" 2>&1 </dev/null || move_code=$?
-move_message=$(tr '\r' '\n' <"$work/get-move.log" | grep -v '^ *$' | grep -v '%' | tail -1)
+move_message=$(last_words "$work/get-move.log")
 move_dest=absent
 [[ -e $dest2 ]] && move_dest="PRESENT"
 move_temp=no

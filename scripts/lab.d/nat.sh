@@ -117,9 +117,12 @@ while ((SECONDS < end)); do
   sleep 2
 done
 sleep 10  # the NAT classification of the last logins
-# The type the server assigned each site: what a search lists with each holder.
+# The type the server assigned each site's holder, from its session table.
 types=()
-for i in "${!kinds[@]}"; do types+=("?"); done
+for i in "${!kinds[@]}"; do
+  t=$(sqlite3 "$data/corvane-server.db" "SELECT nat_type FROM sessions WHERE account = ${holders[$i]}" 2>/dev/null || true)
+  types+=("${t:-?}")
+done
 
 # Downloaders: at every site, one get per holder, all at once.
 limit=120
@@ -149,10 +152,6 @@ fits() {
     *) false ;;
   esac
 }
-for i in "${!kinds[@]}"; do
-  t=$(grep -ohE 'NAT type [0-9]+' "$work/holder-$i.log" | tail -1 | grep -Eo '[0-9]+$' || true)
-  types[$i]=${t:-?}
-done
 hung=0; identical=0; failed=0
 rows=()
 k=0
