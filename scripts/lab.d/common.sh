@@ -80,7 +80,11 @@ write_report() {
 
 Figures of the latest `scripts/lab` run on the development machine (2 cores,
 shared with other builds while it ran). Each section names the command that
-produced it; a section stays until its scenario runs again.
+produced it; a section stays until its scenario runs again. The lab is not part
+of `scripts/test`: `scripts/lab` runs every scenario (kill, disk, nat, fuzz,
+soak) at full length, `scripts/lab SCENARIO...` only those named; disk and nat
+need root and skip themselves otherwise. Work folders and logs stay under
+`$CORVANE_BUILD_ROOT/lab/`.
 HEAD
     local name
     for name in kill disk nat fuzz soak; do

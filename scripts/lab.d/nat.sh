@@ -89,7 +89,7 @@ done
 data=$work/data
 port=8000
 spawn "$work/server.log" ip netns exec cv-pub "$server_bin" --data "$data" --main-port $port \
-  --message-port $((port + 1)) --http-port 0 --host 0.0.0.0 --pwhash-ops 1 --pwhash-mem 8192 --heartbeat-ms 5000
+  --message-port $((port + 1)) --http-port 0 --host 0.0.0.0 --pwhash-ops 1 --pwhash-mem 8192
 wait_for "$work/server.log" 'listening on UDP' 20 || { cat "$work/server.log" >&2; exit 1; }
 new_account() { "$server_bin" admin --data "$data" --pwhash-ops 1 --pwhash-mem 8192 create-account --password pw | head -1; }
 as_user() { local ns=$1 who=$2; shift 2; in_ns "$ns" "$cli" --home "$work/home-$who" --server 198.51.100.1:$port --account "$who" --password pw "$@"; }
