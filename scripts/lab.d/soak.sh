@@ -10,10 +10,11 @@ build_debug load_server
 work=$lab_root/soak
 rm -rf "$work"; mkdir -p "$work"
 rate=2000
+login_rate=300  # the ASan build answers a faster burst too late, and clients give up
 ulimit -n "$(ulimit -Hn)"
 code=0
 ASAN_OPTIONS=detect_leaks=1 "$debug_bin/bench/load_server" --server "$CORVANE_BUILD_ROOT/asan/server/corvane-server" \
-  --clients "$soak_clients" --rate "$rate" --login-rate 1000 --seconds $((soak_minutes * 60)) --interval 60 \
+  --clients "$soak_clients" --rate "$rate" --login-rate "$login_rate" --seconds $((soak_minutes * 60)) --interval 60 \
   >"$work/load.log" 2>"$work/server-stderr.log" || code=$?
 leaks=$(grep -c 'ERROR: LeakSanitizer' "$work/server-stderr.log" || true)
 sanitizer=$(grep -c 'ERROR: AddressSanitizer\|runtime error:' "$work/server-stderr.log" || true)
