@@ -22,7 +22,7 @@ sanitizer=$(grep -c 'ERROR: AddressSanitizer\|runtime error:' "$work/server-stde
   echo "## Soak"
   echo
   echo 'Command: `scripts/lab --soak-minutes '"$soak_minutes"' --soak-clients '"$soak_clients"' soak`'
-  echo "(\`load_server --clients $soak_clients --rate $rate --interval 60\` against the ASan+UBSan"
+  echo "(\`load_server --clients $soak_clients --rate $rate --login-rate $login_rate --interval 60\` against the ASan+UBSan"
   echo "\`corvane-server\`: heartbeats and 20 % relays to other simulated clients, open loop)."
   [[ $soak_minutes -lt 30 ]] && echo && echo "**Short run: $soak_minutes minutes, not the 30 minutes the lab runs by default.**"
   echo
