@@ -5,8 +5,11 @@
 // which confirm them). Reports requests per second answered, p50/p99 latency
 // of request to reply, losses, and the server's peak memory (VmHWM).
 //
+// With --interval I it also prints, every I seconds of the steady phase, the
+// server's resident memory and that interval's p99, so a long run shows drift.
+//
 //   load_server [--clients N] [--rate R] [--seconds S] [--relay-percent P]
-//               [--login-rate L] [--workers W] [--server PATH]
+//               [--login-rate L] [--workers W] [--server PATH] [--interval I]
 #include <fcntl.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
@@ -44,6 +47,7 @@ struct Options {
   double login_rate = 2000;
   int relay_percent = 20;
   int workers = 8;
+  double interval = 0;
   std::string server = CORVANE_SERVER_BINARY;
 };
 
@@ -124,7 +128,7 @@ class Driver {
     return static_cast<int>(logged_in_);
   }
 
-  void Steady() {
+  void Steady(pid_t server_pid) {
     std::mt19937 random(1);
     std::uniform_int_distribution<std::size_t> pick(0, clients_.size() - 1);
     std::uniform_int_distribution<int> percent(0, 99);
@@ -133,7 +137,15 @@ class Driver {
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration<double>(options_.seconds);
     std::uint64_t issued = 0;
+    auto next_report = start + std::chrono::duration<double>(options_.interval);
+    std::size_t interval_first = 0;
     while (Clock::now() < end) {
+      if (options_.interval > 0 && Clock::now() >= next_report) {
+        PrintInterval(server_pid, std::chrono::duration<double>(Clock::now() - start).count(),
+                      interval_first);
+        interval_first = latencies_.size();
+        next_report += std::chrono::duration<double>(options_.interval);
+      }
       const double due = std::chrono::duration<double>(Clock::now() - start).count() * options_.rate;
       for (int burst = 0; static_cast<double>(issued) < due && burst < 256; ++burst, ++issued) {
         Client& c = clients_[pick(random)];
@@ -163,16 +175,38 @@ class Driver {
     elapsed_ = std::chrono::duration<double>(end - start).count();
   }
 
+  // One line: time into the steady phase, the server's resident memory, and
+  // the p99 of the replies since `first`.
+  void PrintInterval(pid_t server_pid, double at, std::size_t first) {
+    std::vector<double> recent(latencies_.begin() + static_cast<std::ptrdiff_t>(first), latencies_.end());
+    double p99 = 0;
+    if (!recent.empty()) {
+      const auto nth = recent.begin() + static_cast<std::ptrdiff_t>(0.99 * static_cast<double>(recent.size() - 1));
+      std::nth_element(recent.begin(), nth, recent.end());
+      p99 = *nth;
+    }
+    std::printf("at %6.0f s  server RSS %s  replies %zu  p99 %.2f ms\n", at,
+                ProcStatus(server_pid, "VmRSS:").c_str(), recent.size(), p99);
+    std::fflush(stdout);
+  }
+
+  static std::string ProcStatus(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.starts_with(field)) {
+        const auto value = line.find_first_not_of(" \t", field.size());
+        return value == std::string::npos ? "?" : line.substr(value);
+      }
+    return "?";
+  }
+
   void Report(pid_t server_pid) {
     std::sort(latencies_.begin(), latencies_.end());
     auto quantile = [&](double q) {
       if (latencies_.empty()) return 0.0;
       return latencies_[static_cast<std::size_t>(q * static_cast<double>(latencies_.size() - 1))];
     };
-    std::string hwm = "?";
-    std::ifstream status("/proc/" + std::to_string(server_pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-      if (line.starts_with("VmHWM:")) hwm = line.substr(6);
+    const std::string hwm = ProcStatus(server_pid, "VmHWM:");
     std::printf("clients online     %zu of %zu\n", logged_in_, clients_.size());
     std::printf("requests sent      %llu in %.1f s (target %.0f/s)\n",
                 static_cast<unsigned long long>(requests_steady_), elapsed_, options_.rate);
@@ -278,13 +312,14 @@ Options Parse(int argc, char** argv) {
     else if (word == "--relay-percent") options.relay_percent = std::atoi(value);
     else if (word == "--workers") options.workers = std::atoi(value);
     else if (word == "--server") options.server = value;
+    else if (word == "--interval") options.interval = std::atof(value);
     else {
       std::fprintf(stderr, "load_server: unknown option %s\n", word.c_str());
       std::exit(2);
     }
   }
   options.clients = std::clamp(options.clients, 1, 60000);
-  options.seconds = std::clamp(options.seconds, 1.0, 300.0);
+  options.seconds = std::clamp(options.seconds, 1.0, 86400.0);
   return options;
 }
 
@@ -323,8 +358,10 @@ int main(int argc, char** argv) {
   const int online = driver.LoginAll(options.login_rate);
   std::printf("logins             %d in %.1f s\n", online,
               std::chrono::duration<double>(Clock::now() - login_start).count());
-  driver.Steady();
+  driver.Steady(server.Pid());
   driver.Report(server.Pid());
-  server.Stop(SIGTERM);
-  return 0;
+  // A leak-checking build reports its leaks at this exit, and fails its code.
+  const int code = server.Stop(SIGTERM);
+  std::printf("server exit code   %d\n", code);
+  return code == 0 ? 0 : 1;
 }

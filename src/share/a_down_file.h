@@ -53,6 +53,7 @@ struct TADownFile {
   std::vector<std::string> cached_sources;  // server entries not yet tried
   std::int64_t cache_ms = 0;
   bool writer_registered = false;
+  bool write_failed = false;  // no room for the temporary file or at the destination
   // Online listening: blocks go straight into the playable file.
   std::unique_ptr<ListeningFile> listening;
   bool play_started = false;

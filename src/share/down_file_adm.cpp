@@ -177,6 +177,7 @@ void TDownFileAdm::StartDownload(const std::string& file_id) {
     TADownFile* download = Find(file_id);
     if (download == nullptr) return;
     download->active = true;
+    download->write_failed = false;
     download->retry_level = 0;
     download->last_search_ms = clock_();
     download->search_count = 0;
@@ -455,6 +456,19 @@ void TDownFileAdm::HandleBlock(const BlockDatagram& block, const std::string& ho
 
     // Every block but the last is 1024 bytes; the last exactly what is left.
     if (block.data.size() != BlockLength(download->size, block.block)) return;
+    if (download->type != DownType::kListening && !download->writer_registered &&
+        writer_.register_file) {
+      download->writer_registered = writer_.register_file(download->temp_file, download->size);
+      if (!download->writer_registered) {
+        // No room for the temporary file (or no access): the download stops
+        // before the block counts as received, and goes on when started again.
+        download->write_failed = true;
+        download->active = false;
+        ReleaseAll(*download);
+        Report("Error 0033 出错,无法写入临时文件 - " + download->temp_file.string());
+        return;
+      }
+    }
     if (!download->blocks.MarkReceived(block.block)) return;
     const std::int64_t received_before = download->bytes_received;
     download->bytes_received += length;
@@ -473,8 +487,6 @@ void TDownFileAdm::HandleBlock(const BlockDatagram& block, const std::string& ho
         play_continue = true;
       }
     } else {
-      if (!download->writer_registered && writer_.register_file)
-        download->writer_registered = writer_.register_file(download->temp_file, download->size);
       if (writer_.queue_write)
         writer_.queue_write(download->temp_file, block.data, block.block * kBlockSize);
       return;
@@ -498,6 +510,7 @@ std::optional<TDownFileAdm::Progress> TDownFileAdm::GetProgress(const std::strin
   progress.active = download->active;
   progress.pass_count = download->pass_count;
   progress.sum_id = download->sum_id;
+  progress.write_failed = download->write_failed;
   return progress;
 }
 

@@ -98,6 +98,7 @@ class TDownFileAdm {
     bool active = false;
     int pass_count = 0;
     std::string sum_id;
+    bool write_failed = false;  // stopped: its temporary file or its destination could not be written
   };
 
   static constexpr int kMaxTimeouts = 10;
@@ -197,6 +198,8 @@ class TDownFileAdm {
                         std::int64_t last_source, const std::string& send_dir, std::uint64_t size,
                         bool restoring);
   void Report(const std::string& text) const;
+  // Puts a checked download whose file could not be moved back into the list.
+  void KeepUnmoved(const TADownFile& download);
 
   // Source search (down_file_adm_search.cpp).
   void StartSearch(const std::string& file_id);

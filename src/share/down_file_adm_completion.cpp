@@ -1,7 +1,9 @@
 // TDownFileAdm: what happens when a download leaves the list. A finished file
 // is checked against the digest its sources announced and moved into place; a
 // corrupt one is deleted and downloaded again under the same FileID, so a
-// corrupt file never reaches its destination.
+// corrupt file never reaches its destination. A sound file that cannot be
+// moved (no room at the destination) goes back into the list, stopped with
+// all its blocks, so the next start checks and moves it again.
 #include <system_error>
 
 #include "share/down_file_adm.h"
@@ -11,6 +13,7 @@ namespace corvane::share {
 namespace {
 
 // Rename, or copy and delete when the destination is on another file system.
+// A copy that fails (a full disk) leaves no partial file at the destination.
 bool MoveFile(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::error_code error;
   if (to.has_parent_path()) std::filesystem::create_directories(to.parent_path(), error);
@@ -18,7 +21,10 @@ bool MoveFile(const std::filesystem::path& from, const std::filesystem::path& to
   if (!error) return true;
   error.clear();
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
-  if (error) return false;
+  if (error) {
+    std::filesystem::remove(to, error);
+    return false;
+  }
   std::filesystem::remove(from, error);
   return true;
 }
@@ -62,6 +68,20 @@ void TDownFileAdm::CompleteListening(const TADownFile& download) {
   jobs_.Start([this](std::stop_token) { RetryPass(true); });
 }
 
+void TDownFileAdm::KeepUnmoved(const TADownFile& download) {
+  Report("Error 0033 出错,文件无法移到目标位置 - " + download.destination);
+  std::lock_guard guard(lock_);
+  TADownFile* again =
+      AddLocked(download.file_id, download.destination, download.pcid, DownType::kNormal, false,
+                download.last_source, download.send_dir, download.size, true);
+  if (again == nullptr) return;
+  again->sum_id = download.sum_id;
+  again->bytes_received = static_cast<std::int64_t>(download.size);
+  again->blocks.LoadReceived(again->blocks.Count(),
+                             std::vector<std::uint8_t>(again->blocks.Count(), 1));
+  again->write_failed = true;
+}
+
 void TDownFileAdm::Complete(std::unique_ptr<TADownFile> download) {
   if (download->type == DownType::kListening) {
     if (download->listening && download->listening->IsOpen() && !download->cancel)
@@ -79,7 +99,10 @@ void TDownFileAdm::Complete(std::unique_ptr<TADownFile> download) {
 
   const std::string digest = FileDigest(download->temp_file);
   if (!digest.empty() && digest == download->sum_id) {
-    MoveFile(download->temp_file, download->destination);
+    if (!MoveFile(download->temp_file, download->destination)) {
+      KeepUnmoved(*download);
+      return;
+    }
     if (hooks_.history) hooks_.history("成功,文件下载成功 - " + download->destination);
     if (hooks_.down_statu) hooks_.down_statu(0, 0);
     if (hooks_.down_finish)

@@ -28,6 +28,15 @@ TWriteFileAdm::~TWriteFileAdm() {
   files_.clear();
 }
 
+// Takes the disk space of the whole file without changing its length, so a
+// full disk refuses the file here instead of failing block writes later (a
+// failed write would leave a block counted as received but missing). A file
+// system that cannot reserve space is written as before.
+bool TWriteFileAdm::Reserve(int fd, std::uint64_t size) {
+  if (size == 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) return true;
+  return errno != ENOSPC && errno != EFBIG && errno != EDQUOT;
+}
+
 std::string TWriteFileAdm::Key(const std::filesystem::path& path) {
   return app::AsciiLower(path.string());
 }
@@ -53,6 +62,12 @@ bool TWriteFileAdm::Register(const std::filesystem::path& path, std::uint64_t si
     // A longer file left by an earlier download of another size: its tail
     // would make the finished file too long.
     if (::ftruncate(fd, static_cast<off_t>(size)) == 0) end = size;
+  }
+  if (!Reserve(fd, size)) {
+    ::ftruncate(fd, static_cast<off_t>(end));  // gives back a partial reservation
+    ::close(fd);
+    Report("Error 0033:no room on the disk for " + path.string());
+    return false;
   }
   files_.emplace(key, OpenFile{fd, end});
   return true;

@@ -45,9 +45,10 @@ class TWriteFileAdm {
   TWriteFileAdm& operator=(const TWriteFileAdm&) = delete;
 
   // Creates the folder and an empty file when missing, opens the file for
-  // reading and writing and cuts it to `size` bytes when it is longer. A path
+  // reading and writing, cuts it to `size` bytes when it is longer and
+  // reserves the disk space of `size` bytes (the length stays). A path
   // already registered is not opened again (true). False when the file cannot
-  // be created or opened.
+  // be created or opened, or the disk has no room for it.
   bool Register(const std::filesystem::path& path, std::uint64_t size);
   bool IsRegistered(const std::filesystem::path& path) const;
 
@@ -76,6 +77,7 @@ class TWriteFileAdm {
   };
 
   static std::string Key(const std::filesystem::path& path);
+  static bool Reserve(int fd, std::uint64_t size);
 
   void Run(std::stop_token stop);
   // Takes the whole queue; writes of one batch keep their order.

@@ -21,6 +21,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitRefused = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNetwork = 3;
+inline constexpr int kExitDisk = 4;  // a local file could not be written
 
 // Prints "corvane-cli: <text>" on stderr and returns code.
 int Fail(int code, const std::string& text);

@@ -198,6 +198,12 @@ int RunGet(const CliArgs& args) {
     }
     const auto progress = transfer.GetDownloadProgress(file_id);
     if (!progress) continue;  // finishing
+    if (progress->write_failed) {
+      code = Fail(kExitDisk,
+                  "cannot write the download to the disk (is it full?); it resumes on the next "
+                  "run");
+      break;
+    }
     transfer.SaveDownloadList();
     std::cout << "\r" << app::FormatPercent(size, progress->bytes_received) << " "
               << app::FormatSize(progress->bytes_received) << "/" << app::FormatSize(size) << " "

@@ -1,7 +1,7 @@
 // corvane-cli: the client without windows, for servers and scripts.
 //   corvane-cli [--home DIR] [--server HOST[:PORT]] [--account A] [--password P] COMMAND
 // Exit codes: 0 ok, 1 refused by the server, 2 usage or bad input, 3 network
-// failure or time-out.
+// failure or time-out, 4 a local file could not be written (a full disk).
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -16,6 +17,7 @@ namespace corvane::share {
 namespace {
 
 using corvane::testing::TempDir;
+using corvane::testing::WriteFileBytes;
 
 const std::string kHost = "10.0.0.9";
 constexpr int kPort = 7000;
@@ -52,7 +54,8 @@ class DownFileAdmTest : public ::testing::Test {
                    std::lock_guard guard(lock_);
                    diagnostics_.push_back(text);
                  }},
-            {.register_file = [this](const std::filesystem::path&, std::uint64_t) { return true; },
+            {.register_file = [this](const std::filesystem::path&,
+                                     std::uint64_t) { return room_.load(); },
              .queue_write =
                  [this](const std::filesystem::path&, std::string_view bytes,
                         std::uint64_t offset) {
@@ -87,6 +90,7 @@ class DownFileAdmTest : public ::testing::Test {
   }
 
   TempDir dir_;
+  std::atomic<bool> room_{true};  // whether the disk takes the temporary file
   std::atomic<std::int64_t> now_{1000000};
   std::mutex lock_;
   std::vector<Sent> sent_;
@@ -114,6 +118,70 @@ TEST_F(DownFileAdmTest, AddingRefusesDuplicatesAndEmptyFiles) {
                                 "", 5000));
   EXPECT_EQ(list_.NormalDownloadCount(), 1u);
   EXPECT_EQ(list_.TempFileNames().front(), dir_.path() / "TempDown" / "a.bin.pnd");
+}
+
+TEST_F(DownFileAdmTest, ATemporaryFileWithoutRoomStopsTheDownloadBeforeABlockCounts) {
+  room_ = false;
+  const std::string id = AddAccepted(5000, false);
+  Block(id, 0, 1024);
+  auto progress = list_.GetProgress(id);
+  ASSERT_TRUE(progress);
+  EXPECT_TRUE(progress->write_failed);
+  EXPECT_FALSE(progress->active);
+  EXPECT_EQ(progress->bytes_received, 0);
+  EXPECT_EQ(progress->sources, 0u);
+  EXPECT_TRUE(writes_.empty());
+  // The list keeps it with no block received, so a later run fetches them all.
+  std::size_t count = 0;
+  const auto saved = list_.SavedList(count);
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].received_bytes, 0);
+  EXPECT_EQ(std::count(saved[0].received.begin(), saved[0].received.end(), 1), 0);
+
+  // With room again the same block counts and is written.
+  room_ = true;
+  EXPECT_TRUE(list_.AddSource(id, 2, false, 0, kPort, kHost));
+  list_.Tick();
+  list_.HandleFileInfo(id, 2, "DIGEST", kHost, kPort);
+  Block(id, 0, 1024);
+  progress = list_.GetProgress(id);
+  EXPECT_EQ(progress->bytes_received, 1024);
+  EXPECT_EQ(writes_.count(0), 1u);
+}
+
+// A sound file whose destination cannot take it (here: its folder is a file)
+// is neither reported finished nor lost: it goes back into the list, stopped
+// with every block, and its temporary file stays.
+TEST_F(DownFileAdmTest, AFinishedFileThatCannotBeMovedStaysInTheListWithItsBlocks) {
+  const std::string content(3000, 'b');
+  WriteFileBytes(dir_ / "blocker", "a file, not a folder");
+  const std::string id = MakeFileID("a.bin", content.size());
+  const std::string destination = (dir_ / "blocker" / "a.bin").string();
+  ASSERT_TRUE(list_.AddDownload(id, destination, "", DownType::kNormal, true, 2, "", content.size()));
+  ASSERT_TRUE(list_.AddSource(id, 2, false, 0, kPort, kHost));
+  list_.Tick();
+  const auto temp_file = list_.TempFileNames().front();
+  WriteFileBytes(temp_file, content);
+  list_.HandleFileInfo(id, 2, FileDigest(temp_file), kHost, kPort);
+  for (std::uint64_t block = 0; block < 3; ++block) Block(id, block, block < 2 ? 1024 : 952);
+  // The source's next turn finds nothing missing; the tick after hands the file over.
+  for (int i = 0; i < 20 && list_.GetProgress(id) && !list_.GetProgress(id)->write_failed; ++i) {
+    now_ += 1000;
+    list_.Tick();
+  }
+
+  const auto progress = list_.GetProgress(id);
+  ASSERT_TRUE(progress);
+  EXPECT_TRUE(progress->write_failed);
+  EXPECT_FALSE(progress->active);
+  EXPECT_EQ(progress->bytes_received, 3000);
+  EXPECT_TRUE(std::filesystem::exists(temp_file));
+  EXPECT_FALSE(std::filesystem::exists(destination));
+  std::size_t count = 0;
+  const auto saved = list_.SavedList(count);
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].received_bytes, 3000);
+  EXPECT_EQ(std::count(saved[0].received.begin(), saved[0].received.end(), 1), 3);
 }
 
 TEST_F(DownFileAdmTest, InformationIsAskedThreeTimesThenTheSourceGoes) {

@@ -68,6 +68,19 @@ TEST_F(WriteFileAdmTest, ALongerFileIsCutToTheSizeAndAnExistingPrefixIsKept) {
   EXPECT_EQ(ReadFileBytes(shorter), "xy");
 }
 
+// The disk space is taken at registration, so a full disk refuses the file
+// there and never fails a block's write later; the length stays as it was.
+TEST_F(WriteFileAdmTest, AFileTheDiskHasNoRoomForIsRefusedAndKeepsItsBytes) {
+  TWriteFileAdm writer;
+  const auto path = dir_ / "huge.pnd";
+  WriteFileBytes(path, "partial");
+  EXPECT_FALSE(writer.Register(path, std::uint64_t{1} << 60));
+  EXPECT_FALSE(writer.IsRegistered(path));
+  EXPECT_EQ(ReadFileBytes(path), "partial");
+  ASSERT_TRUE(writer.Register(path, 1 << 20));
+  EXPECT_EQ(std::filesystem::file_size(path), 7u);
+}
+
 TEST_F(WriteFileAdmTest, ASecondRegisterNeitherReopensNorCutsAgain) {
   TWriteFileAdm writer;
   const auto path = dir_ / "x.pnd";
