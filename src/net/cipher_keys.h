@@ -14,4 +14,10 @@ std::string RadioKey();      // CORVANE_KEY_RADIO: radio list files
 std::string DatagramKey();   // CORVANE_KEY_DATAGRAM: the datagram cipher
 std::string DatabaseKey();   // CORVANE_KEY_DATABASE: the local database's password
 
+// The linear map of "ppp://" radio addresses: a character c travels as the
+// four digits of c * multiplier + offset. The station lists' issuer uses the
+// same two numbers.
+int RadioAddressMultiplier();  // CORVANE_RADIO_MULTIPLIER
+int RadioAddressOffset();      // CORVANE_RADIO_OFFSET
+
 }  // namespace corvane::net
