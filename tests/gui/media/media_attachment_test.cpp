@@ -153,6 +153,46 @@ TEST_F(MediaAttachmentTest, ButtonsPlayPauseStepAndStopAndTheListAdvancesAtTheEn
   EXPECT_EQ(Strip().findChild<QWidget*>(QStringLiteral("ImgPlayStep"))->x(), 5);
 }
 
+TEST_F(MediaAttachmentTest, TheTracksSeekAndSetTheVolumeAndMuteSwapsItsButtons) {
+  ASSERT_TRUE(corvane::testing::MakeWavClip(music / "long.wav", 2.0));
+  Strip().List().Add(Local(music / "long.wav"));
+  Strip().Logic().StepPlayList(kStepSame);
+  QWidget* position = Child<QWidget>(Strip(), "ImgPalyStep");
+  // A press on the track at half its range: the thumb jumps there, the clip follows.
+  QTest::mouseClick(position, Qt::LeftButton, {}, QPoint(65, 12));
+  EXPECT_EQ(Child<QWidget>(Strip(), "ImgPlayStep")->x(), 65);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Strip().Logic().Engine().Position() >= 900; }, 10000));
+  // Too high on the track: no seek.
+  QTest::mouseClick(position, Qt::LeftButton, {}, QPoint(10, 22));
+  EXPECT_GE(Child<QWidget>(Strip(), "ImgPlayStep")->x(), 65);
+
+  QWidget* volume = Child<QWidget>(Strip(), "Image4");
+  QTest::mouseClick(volume, Qt::LeftButton, {}, QPoint(30, 12));
+  EXPECT_EQ(Strip().Logic().StoredVolume(), 30 * 1000 / 65);
+  EXPECT_EQ(Strip().Logic().Engine().Volume(), 46);
+  Child<QToolButton>(Strip(), "ImgMute")->click();
+  EXPECT_EQ(Strip().Logic().Engine().Volume(), 0);
+  EXPECT_TRUE(Child<QToolButton>(Strip(), "ImgUnMute")->isVisible());
+  EXPECT_FALSE(Child<QToolButton>(Strip(), "ImgMute")->isVisible());
+  Child<QToolButton>(Strip(), "ImgUnMute")->click();
+  EXPECT_EQ(Strip().Logic().Engine().Volume(), 46);
+  EXPECT_TRUE(Child<QToolButton>(Strip(), "ImgMute")->isVisible());
+  Strip().Logic().Stop();
+}
+
+TEST_F(MediaAttachmentTest, AStreamThatFailsShowsTheWarningOwnedByTheMainWindow) {
+  const std::size_t shown_before = dialogs.messages.size();
+  Strip().Logic().PlayRadioUrl("http://127.0.0.1:1/closed.mp3", "");
+  EXPECT_EQ(Text("lbInputNameText"), "*未知标题* 【closed】");
+  EXPECT_EQ(Text("lbOnlineSta"), "在线电台");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.messages.size() > shown_before; }, 15000));
+  EXPECT_EQ(dialogs.messages.back().title, "播放出错");
+  EXPECT_TRUE(dialogs.messages.back().text.startsWith(
+      "播放出现错误,无法进行播放,请确定所播放的文件或地址是否存在或可用,\r\n或所播放的电台在现时间段是否有节目!\r\n\r\n出错原因:"));
+  EXPECT_EQ(dialogs.messages.back().icon, app::ui::MessageIcon::kWarning);
+  EXPECT_EQ(Strip().Logic().State(), PlayState::kStopped);
+}
+
 TEST_F(MediaAttachmentTest, ARowOnlyTheShareIndexKnowsPlaysFromItsSharedCopy) {
   ASSERT_TRUE(shares->DatabaseOpen());
   ASSERT_EQ(shares->Index().AddShareFolder(music.string()), share::AddFolderResult::kAdded);
