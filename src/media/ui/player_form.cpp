@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "media/ui/step_track.h"
+#include "platform/shell_open.h"
 
 namespace corvane::media::ui {
 namespace {
@@ -62,6 +63,7 @@ TPlayerForm::TPlayerForm(const QString& audio_output, PlayerFormHooks hooks, QWi
   logic.stream_failed = [this](const std::string& reason) {
     if (hooks_.show_play_error) hooks_.show_play_error(Q(reason));
   };
+  logic.open_in_shell = [](const std::string& address) { platform::ShellOpen(address); };
   player_ = std::make_unique<Player>(*engine_, list_, std::move(logic));
 
   BuildControls();

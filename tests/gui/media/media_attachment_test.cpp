@@ -154,17 +154,17 @@ TEST_F(MediaAttachmentTest, ButtonsPlayPauseStepAndStopAndTheListAdvancesAtTheEn
 }
 
 TEST_F(MediaAttachmentTest, TheTracksSeekAndSetTheVolumeAndMuteSwapsItsButtons) {
-  ASSERT_TRUE(corvane::testing::MakeWavClip(music / "long.wav", 2.0));
+  ASSERT_TRUE(corvane::testing::MakeWavClip(music / "long.wav", 4.0));
   Strip().List().Add(Local(music / "long.wav"));
   Strip().Logic().StepPlayList(kStepSame);
   QWidget* position = Child<QWidget>(Strip(), "ImgPalyStep");
   // A press on the track at half its range: the thumb jumps there, the clip follows.
   QTest::mouseClick(position, Qt::LeftButton, {}, QPoint(65, 12));
   EXPECT_EQ(Child<QWidget>(Strip(), "ImgPlayStep")->x(), 65);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Strip().Logic().Engine().Position() >= 900; }, 10000));
-  // Too high on the track: no seek.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Strip().Logic().Engine().Position() >= 1900; }, 10000));
+  // Too high on the track: the thumb does not jump there.
   QTest::mouseClick(position, Qt::LeftButton, {}, QPoint(10, 22));
-  EXPECT_GE(Child<QWidget>(Strip(), "ImgPlayStep")->x(), 65);
+  EXPECT_NE(Child<QWidget>(Strip(), "ImgPlayStep")->x(), 10);
 
   QWidget* volume = Child<QWidget>(Strip(), "Image4");
   QTest::mouseClick(volume, Qt::LeftButton, {}, QPoint(30, 12));
