@@ -16,6 +16,7 @@
 #include "app/ui/tray_icon.h"
 #include "contacts/ui/chat_attachment.h"
 #include "contacts/ui/contacts_attachment.h"
+#include "media/ui/media_attachment.h"
 #include "net/account_texts.h"
 #include "net/ban_marker.h"
 #include "net/command_record.h"
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
   auto contacts_part = std::make_unique<contacts::ui::TContactsAttachment>();
   auto chat_part = std::make_unique<contacts::ui::TChatAttachment>(*contacts_part);
   auto share_part = std::make_unique<share::ui::TShareAttachment>(*contacts_part);
+  client.Attach(std::make_unique<media::ui::TMediaAttachment>(*share_part));
   client.Attach(std::move(contacts_part));
   client.Attach(std::move(chat_part));
   client.Attach(std::move(share_part));

@@ -17,4 +17,10 @@ std::string DatabaseKey();   // CORVANE_KEY_DATABASE: the local database's passw
 // and the peers' update package must be signed with.
 std::string ReleaseKey();
 
+// The linear map of "ppp://" radio addresses: a character c travels as the
+// four digits of c * multiplier + offset. The station lists' issuer uses the
+// same two numbers.
+int RadioAddressMultiplier();  // CORVANE_RADIO_MULTIPLIER
+int RadioAddressOffset();      // CORVANE_RADIO_OFFSET
+
 }  // namespace corvane::net

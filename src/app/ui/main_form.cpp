@@ -100,6 +100,12 @@ void TMainForm::BuildFrame() {
   body_layout->setContentsMargins(0, 0, 0, 0);
   body_layout->setSpacing(0);
   body_layout->addWidget(BuildTitleBar());
+  player_panel_ = new QWidget;
+  player_panel_->setObjectName(QStringLiteral("playerPanel"));
+  player_panel_->setFixedHeight(kPlayerPanelHeight);
+  auto* player_layout = new QVBoxLayout(player_panel_);
+  player_layout->setContentsMargins(0, 0, 0, 0);
+  body_layout->addWidget(player_panel_);
   BuildPages();
   body_layout->addWidget(pages_, 1);
   strip_ = new TStatusStrip;

@@ -46,6 +46,7 @@ class TMainForm final : public QWidget {
   static constexpr int kPointsPerPeriod = 5;
   static constexpr int kMaintenanceDelayMs = 120000;
   static constexpr int kWatchdogSeconds = 5;
+  static constexpr int kPlayerPanelHeight = 55;
 
   // `options`, `hooks` and `dialogs` must outlive the window.
   TMainForm(TGlobalOption& options, const MainFormHooks& hooks, UserDialogs& dialogs,
@@ -99,6 +100,8 @@ class TMainForm final : public QWidget {
   // fill them, and tests).
   TStatusStrip& Strip() { return *strip_; }
   QTabWidget& Pages() { return *pages_; }
+  // The panel the player strip fills (55 pixels high, under the caption bar).
+  QWidget& PlayerPanel() { return *player_panel_; }
   QMenu* LoginTrayMenu() const { return login_menu_; }
   QMenu* TrayMenu() const { return tray_menu_; }
   QMenu* StatusMenu() const { return status_menu_; }
@@ -150,6 +153,7 @@ class TMainForm final : public QWidget {
   TMessageWindowQueue* queue_;
   TStatusStrip* strip_ = nullptr;
   QTabWidget* pages_ = nullptr;
+  QWidget* player_panel_ = nullptr;
   QLabel* caption_ = nullptr;
   QMenu* main_menu_ = nullptr;
   QMenu* status_menu_ = nullptr;

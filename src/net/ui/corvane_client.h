@@ -85,6 +85,7 @@ class TCorvaneClient final : public QObject {
   const app::ui::MainFormHooks& Hooks() const { return main_hooks_; }
   app::ui::UserDialogs& Dialogs() { return dialogs_; }
   app::SoundPlayer& Sounds() { return *sounds_; }
+  const QString& AudioOutput() const { return setup_.audio_output; }
   // Made at the end of Open(), after the attachments have opened: they look
   // the service threads up when they use them, never while opening.
   TNetServices& Services() { return *services_; }

@@ -1,0 +1,230 @@
+#include "media/mpv_engine.h"
+
+#include <mpv/client.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstring>
+
+namespace corvane::media {
+namespace {
+
+constexpr std::chrono::milliseconds kPositionPeriod{100};
+
+// Observed properties, told apart by their reply ids.
+enum Observed : std::uint64_t { kTimePos = 1, kDuration, kPause, kIcyTitle };
+
+std::int64_t ToMs(double seconds) {
+  return std::isfinite(seconds) && seconds > 0 ? static_cast<std::int64_t>(seconds * 1000.0) : 0;
+}
+
+}  // namespace
+
+MpvEngine::MpvEngine(MpvEngineConfig config) : config_(std::move(config)) {
+  // libmpv refuses to start under a locale that writes numbers with a comma.
+  std::setlocale(LC_NUMERIC, "C");
+  mpv_ = mpv_create();
+  if (mpv_ == nullptr) return;
+  const std::pair<const char*, const char*> options[] = {
+      {"ao", config_.audio_output.c_str()}, {"vo", "null"}, {"vid", "no"}, {"audio-display", "no"},
+      {"terminal", "no"}, {"idle", "yes"}, {"input-default-bindings", "no"}, {"load-scripts", "no"},
+      // Addresses come from play lists and station lists: never hand them to
+      // an outside downloader program.
+      {"ytdl", "no"}, {"keep-open", "no"}};
+  for (const auto& [name, value] : options) mpv_set_option_string(mpv_, name, value);
+  if (mpv_initialize(mpv_) < 0) {
+    mpv_terminate_destroy(mpv_);
+    mpv_ = nullptr;
+    return;
+  }
+  mpv_observe_property(mpv_, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+  mpv_observe_property(mpv_, kDuration, "duration", MPV_FORMAT_DOUBLE);
+  mpv_observe_property(mpv_, kPause, "pause", MPV_FORMAT_FLAG);
+  mpv_observe_property(mpv_, kIcyTitle, "metadata/by-key/icy-title", MPV_FORMAT_STRING);
+  thread_ = std::thread([this] { EventLoop(); });
+}
+
+MpvEngine::~MpvEngine() {
+  if (mpv_ == nullptr) return;
+  stopping_ = true;
+  mpv_wakeup(mpv_);
+  thread_.join();
+  mpv_terminate_destroy(mpv_);
+}
+
+bool MpvEngine::Queue(const std::string& source) {
+  if (mpv_ == nullptr) return false;
+  int unpause = 0;
+  mpv_set_property(mpv_, "pause", MPV_FORMAT_FLAG, &unpause);
+  const char* command[] = {"loadfile", source.c_str(), "replace", nullptr};
+  // Held while the command runs, so the engine thread cannot take an event
+  // of the new clip for one of an older clip.
+  std::lock_guard lock(mutex_);
+  mpv_node result{};
+  if (mpv_command_ret(mpv_, command, &result) < 0) return false;
+  wanted_entry_ = -1;
+  if (result.format == MPV_FORMAT_NODE_MAP) {
+    for (int i = 0; i < result.u.list->num; ++i) {
+      const mpv_node& value = result.u.list->values[i];
+      if (std::strcmp(result.u.list->keys[i], "playlist_entry_id") == 0 && value.format == MPV_FORMAT_INT64) {
+        wanted_entry_ = value.u.int64;
+      }
+    }
+  }
+  mpv_free_node_contents(&result);
+  load_ = Load::kPending;
+  title_.clear();
+  position_ms_ = 0;
+  length_ms_ = 0;
+  return wanted_entry_ >= 0;
+}
+
+bool MpvEngine::OpenFile(const std::string& path) {
+  if (!Queue(path)) return false;
+  std::unique_lock lock(mutex_);
+  waiting_ = true;
+  const bool done = load_done_.wait_for(lock, std::chrono::milliseconds(config_.open_timeout_ms),
+                                        [this] { return load_ != Load::kPending; });
+  waiting_ = false;
+  if (done && load_ == Load::kLoaded) return true;
+  // Too slow or failed: whatever still comes of it is dropped.
+  wanted_entry_ = -1;
+  load_ = Load::kIdle;
+  lock.unlock();
+  const char* stop[] = {"stop", nullptr};
+  mpv_command(mpv_, stop);
+  return false;
+}
+
+bool MpvEngine::OpenStream(const std::string& address) { return Queue(address); }
+
+void MpvEngine::Pause() {
+  if (mpv_ == nullptr) return;
+  int yes = 1;
+  mpv_set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &yes);
+}
+
+void MpvEngine::Resume() {
+  if (mpv_ == nullptr) return;
+  int no = 0;
+  mpv_set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &no);
+}
+
+void MpvEngine::Stop() {
+  if (mpv_ == nullptr) return;
+  {
+    std::lock_guard lock(mutex_);
+    wanted_entry_ = -1;
+    load_ = Load::kIdle;
+  }
+  position_ms_ = 0;
+  // Waits for the core (a moment): a stop still queued could otherwise land
+  // after the next Open and end the new clip before it starts.
+  const char* stop[] = {"stop", nullptr};
+  mpv_command(mpv_, stop);
+}
+
+void MpvEngine::Seek(std::int64_t position_ms) {
+  if (mpv_ == nullptr) return;
+  const std::string seconds = std::to_string(static_cast<double>(position_ms) / 1000.0);
+  const char* seek[] = {"seek", seconds.c_str(), "absolute", nullptr};
+  mpv_command_async(mpv_, 0, seek);
+}
+
+void MpvEngine::SetVolume(int volume) {
+  volume_ = volume;
+  if (mpv_ == nullptr) return;
+  double value = volume;
+  mpv_set_property_async(mpv_, 0, "volume", MPV_FORMAT_DOUBLE, &value);
+}
+
+std::string MpvEngine::Title() const {
+  std::lock_guard lock(mutex_);
+  return title_;
+}
+
+void MpvEngine::EventLoop() {
+  while (!stopping_) {
+    const mpv_event* event = mpv_wait_event(mpv_, -1);
+    if (event->event_id == MPV_EVENT_SHUTDOWN) break;
+    if (event->event_id != MPV_EVENT_NONE) Handle(*event);
+  }
+}
+
+void MpvEngine::Handle(const mpv_event& event) {
+  std::unique_lock lock(mutex_);
+  switch (event.event_id) {
+    case MPV_EVENT_START_FILE:
+      started_entry_ = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
+      return;
+    case MPV_EVENT_FILE_LOADED: {
+      if (started_entry_ != wanted_entry_ || load_ != Load::kPending) return;
+      // The length is known now; its change report may come later.
+      double duration = 0;
+      if (mpv_get_property(mpv_, "duration", MPV_FORMAT_DOUBLE, &duration) >= 0) length_ms_ = ToMs(duration);
+      load_ = Load::kLoaded;
+      lock.unlock();
+      load_done_.notify_all();
+      RaiseState(paused_ ? EngineState::kPaused : EngineState::kPlaying);
+      return;
+    }
+    case MPV_EVENT_END_FILE: {
+      const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+      if (end->playlist_entry_id != wanted_entry_) return;
+      const bool was_pending = load_ == Load::kPending;
+      const bool answered = was_pending && waiting_;
+      wanted_entry_ = -1;
+      load_ = was_pending ? Load::kFailed : Load::kIdle;
+      lock.unlock();
+      if (was_pending) load_done_.notify_all();
+      // OpenFile's own answer is the only report of a file that did not load.
+      if (answered) return;
+      RaiseState(EngineState::kStopped);
+      if (end->reason == MPV_END_FILE_REASON_EOF && !was_pending) {
+        if (events_.clip_ended) events_.clip_ended();
+      } else if (end->reason == MPV_END_FILE_REASON_ERROR || was_pending) {
+        if (events_.failed) events_.failed(mpv_error_string(end->error));
+      }
+      return;
+    }
+    case MPV_EVENT_PLAYBACK_RESTART:
+      if (load_ != Load::kLoaded) return;
+      lock.unlock();
+      RaisePosition(true);
+      return;
+    case MPV_EVENT_PROPERTY_CHANGE: {
+      const auto* property = static_cast<const mpv_event_property*>(event.data);
+      const bool current = load_ == Load::kLoaded;
+      if (event.reply_userdata == kIcyTitle) {
+        title_ = property->format == MPV_FORMAT_STRING ? *static_cast<char**>(property->data) : "";
+        return;
+      }
+      lock.unlock();
+      if (event.reply_userdata == kPause && property->format == MPV_FORMAT_FLAG) {
+        paused_ = *static_cast<int*>(property->data) != 0;
+        if (current) RaiseState(paused_ ? EngineState::kPaused : EngineState::kPlaying);
+      } else if (event.reply_userdata == kDuration) {
+        length_ms_ = property->format == MPV_FORMAT_DOUBLE ? ToMs(*static_cast<double*>(property->data)) : 0;
+      } else if (event.reply_userdata == kTimePos && property->format == MPV_FORMAT_DOUBLE) {
+        position_ms_ = ToMs(*static_cast<double*>(property->data));
+        if (current) RaisePosition(false);
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void MpvEngine::RaiseState(EngineState state) {
+  if (events_.state_changed) events_.state_changed(state);
+}
+
+void MpvEngine::RaisePosition(bool always) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!always && now - last_position_ < kPositionPeriod) return;
+  last_position_ = now;
+  if (events_.position_changed) events_.position_changed(position_ms_, length_ms_);
+}
+
+}  // namespace corvane::media

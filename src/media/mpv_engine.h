@@ -1,0 +1,77 @@
+#pragma once
+// MpvEngine: the playback engine on one libmpv handle. Audio only; whatever
+// video a file carries is not decoded. A thread of its own waits for libmpv's
+// events, raises the engine events and keeps the last position, length and
+// title, so nothing here waits for the player core except OpenFile.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "media/playback_engine.h"
+
+struct mpv_handle;
+struct mpv_event;
+
+namespace corvane::media {
+
+struct MpvEngineConfig {
+  std::string audio_output = "auto";  // libmpv's "ao": "null" where nothing may be heard
+  int open_timeout_ms = 10000;        // OpenFile gives up after this
+};
+
+class MpvEngine final : public PlaybackEngine {
+ public:
+  explicit MpvEngine(MpvEngineConfig config = {});
+  ~MpvEngine() override;
+  MpvEngine(const MpvEngine&) = delete;
+  MpvEngine& operator=(const MpvEngine&) = delete;
+
+  void SetEvents(EngineEvents events) override { events_ = std::move(events); }
+  bool Available() const override { return mpv_ != nullptr; }
+  bool OpenFile(const std::string& path) override;
+  bool OpenStream(const std::string& address) override;
+  void Pause() override;
+  void Resume() override;
+  void Stop() override;
+  void Seek(std::int64_t position_ms) override;
+  std::int64_t Position() const override { return position_ms_; }
+  std::int64_t Length() const override { return length_ms_; }
+  int Volume() const override { return volume_; }
+  void SetVolume(int volume) override;
+  std::string Title() const override;
+
+ private:
+  enum class Load { kIdle, kPending, kLoaded, kFailed };
+
+  // Queues the clip and remembers its entry, so events of older clips drop.
+  bool Queue(const std::string& source);
+  void EventLoop();                   // the engine thread
+  void Handle(const mpv_event& event);  // the engine thread
+  void RaiseState(EngineState state);
+  void RaisePosition(bool always);
+
+  const MpvEngineConfig config_;
+  mpv_handle* mpv_ = nullptr;
+  EngineEvents events_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable load_done_;
+  std::int64_t wanted_entry_ = -1;   // the clip last opened; -1 after Stop
+  std::int64_t started_entry_ = -1;  // the clip libmpv started last
+  Load load_ = Load::kIdle;
+  bool waiting_ = false;  // OpenFile waits for the clip's load
+  std::string title_;
+
+  std::atomic<std::int64_t> position_ms_{0};
+  std::atomic<std::int64_t> length_ms_{0};
+  std::atomic<int> volume_{100};
+  std::atomic<bool> paused_{false};
+  std::atomic<bool> stopping_{false};
+  std::chrono::steady_clock::time_point last_position_{};
+  std::thread thread_;
+};
+
+}  // namespace corvane::media

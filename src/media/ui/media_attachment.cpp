@@ -1,0 +1,57 @@
+#include "media/ui/media_attachment.h"
+
+#include <QLayout>
+
+#include "app/ui/main_form.h"
+#include "media/ui/form_music_info.h"
+#include "media/ui/mpris_service.h"
+#include "media/ui/player_form.h"
+#include "net/ui/corvane_client.h"
+
+namespace corvane::media::ui {
+namespace {
+
+constexpr const char* kPlayErrorTitle = "播放出错";
+constexpr const char* kPlayErrorText =
+    "播放出现错误,无法进行播放,请确定所播放的文件或地址是否存在或可用,\r\n"
+    "或所播放的电台在现时间段是否有节目!\r\n\r\n出错原因:";
+
+}  // namespace
+
+TMediaAttachment::TMediaAttachment(share::ui::TShareAttachment& shares) : shares_(shares) {}
+
+void TMediaAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::AttachPoints /*points*/) {
+  client_ = &client;
+  app::ui::TMainForm& main = client.MainForm();
+  PlayerFormHooks hooks;
+  hooks.find_local = [this](const std::string& file_id) -> std::optional<std::string> {
+    if (!shares_.DatabaseOpen()) return std::nullopt;
+    const std::optional<share::TAFile> file = shares_.Index().FindByFileID(file_id);
+    if (!file) return std::nullopt;
+    return file->path;
+  };
+  hooks.options = [&client] {
+    return PlayOptions{.random_play = client.Options().user.random_play, .play_only = client.Options().user.play_only};
+  };
+  hooks.show_play_error = [&client, &main](const QString& reason) {
+    const QString why = reason.isEmpty() ? QStringLiteral("未知.") : reason;
+    client.Dialogs().ShowMessage(&main, QString::fromUtf8(kPlayErrorText) + why, QString::fromUtf8(kPlayErrorTitle),
+                                 app::ui::MessageIcon::kWarning);
+  };
+  player_ = new TPlayerForm(client.AudioOutput(), std::move(hooks), &main.PlayerPanel());
+  main.PlayerPanel().layout()->addWidget(player_);
+  mpris_ = new TMprisService(*player_, [&main] { main.RestoreFromTray(); }, player_);
+}
+
+void TMediaAttachment::SaveState(net::ui::TCorvaneClient& /*client*/) {
+  if (player_) player_->ClosePlayer();
+}
+
+TFormMusicInfo* TMediaAttachment::ShowMusicInfo() {
+  if (!player_ || player_->List().Count() == 0) return nullptr;
+  auto* window = new TFormMusicInfo(player_->List(), client_->Dialogs());
+  window->show();
+  return window;
+}
+
+}  // namespace corvane::media::ui

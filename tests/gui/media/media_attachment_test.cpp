@@ -1,0 +1,251 @@
+// The player inside the running client, composed as the entry point composes
+// it and logged in to the real server: the strip fills the main window's
+// player panel, its buttons play clips made at test time, a row only the
+// share index knows plays from its shared copy, and the music information
+// window shows and writes a row's tag.
+
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/recording_dialogs.h"
+#include "app/ui/main_form.h"
+#include "client_folders.h"
+#include "contacts/ui/chat_attachment.h"
+#include "contacts/ui/contacts_attachment.h"
+#include "integration/server_process.h"
+#include "media/id3v1.h"
+#include "media/ui/form_music_info.h"
+#include "media/ui/media_attachment.h"
+#include "media/ui/player_form.h"
+#include "net/ui/corvane_client.h"
+#include "share/ui/share_attachment.h"
+#include "private_bus.h"
+#include "support_media_clips.h"
+
+namespace corvane::media::ui {
+namespace {
+using corvane::testing::ServerProcess;
+using corvane::testing::TempDir;
+namespace fs = std::filesystem;
+
+class MediaAttachmentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    corvane::testing::UsePrivateBus();
+    ASSERT_TRUE(server.Start());
+    corvane::testing::UseClientFolders(dir.path());
+    const auto made = server.Admin({"create-account", "--account", "10000", "--password", "demo"});
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    fs::create_directories(music);
+    ASSERT_TRUE(corvane::testing::MakeWavClip(music / "first.wav", 1.0)) << "run scripts/install-deps";
+    ASSERT_TRUE(corvane::testing::MakeMp3Clip(music / "second.mp3", 1.0));
+    LogIn();
+  }
+  void TearDown() override { client.reset(); }
+
+  // The composition of the entry point.
+  void LogIn() {
+    client = std::make_unique<net::ui::TCorvaneClient>(corvane::testing::TestClientSetup(dir.path()), dialogs);
+    auto contacts_part = std::make_unique<contacts::ui::TContactsAttachment>();
+    auto chat_part = std::make_unique<contacts::ui::TChatAttachment>(*contacts_part);
+    auto share_part = std::make_unique<share::ui::TShareAttachment>(*contacts_part);
+    shares = share_part.get();
+    auto media_part = std::make_unique<TMediaAttachment>(*share_part);
+    media = media_part.get();
+    client->Attach(std::move(media_part));
+    client->Attach(std::move(contacts_part));
+    client->Attach(std::move(chat_part));
+    client->Attach(std::move(share_part));
+    corvane::testing::SaveAutoLogin(*client, server.MainPort(), "10000", "demo");
+    client->Open();
+    client->StartLogin();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client->MainForm().StartupComplete(); }, 30000));
+  }
+
+  TAMusic Local(const fs::path& file) {
+    return LocalMusic(file.filename().string(), static_cast<std::int64_t>(fs::file_size(file)), file.string());
+  }
+  TPlayerForm& Strip() { return media->PlayerForm(); }
+  template <typename T>
+  T* Child(QWidget& parent, const char* name) {
+    return parent.findChild<T*>(QLatin1String(name));
+  }
+  QString Text(const char* label) { return Child<QLabel>(Strip(), label)->text(); }
+
+  ServerProcess server;
+  TempDir dir;
+  fs::path music = dir / "music";
+  app::ui::RecordingDialogs dialogs;
+  std::unique_ptr<net::ui::TCorvaneClient> client;
+  TMediaAttachment* media = nullptr;
+  share::ui::TShareAttachment* shares = nullptr;
+};
+
+TEST_F(MediaAttachmentTest, TheStripFillsThePlayerPanelWithItsControls) {
+  QWidget& panel = client->MainForm().PlayerPanel();
+  EXPECT_EQ(Strip().parentWidget(), &panel);
+  EXPECT_EQ(panel.height(), 55);
+  EXPECT_EQ(Strip().height(), 55);
+  const std::pair<const char*, const char*> hints[] = {
+      {"ImgStop", "停止播放"}, {"ImgPriv", "播放前一文件"}, {"ImgNext", "播放下一文件"},
+      {"ImgMute", "关闭声音"}, {"ImgUnMute", "打开声音"}};
+  for (const auto& [name, hint] : hints) {
+    QToolButton* button = Child<QToolButton>(Strip(), name);
+    ASSERT_NE(button, nullptr) << name;
+    EXPECT_EQ(button->toolTip(), QString::fromUtf8(hint));
+  }
+  EXPECT_EQ(Text("lbInputNameText"), "Corvane P2P Play");
+  EXPECT_EQ(Text("lbTimecodeText"), "00:00");
+  EXPECT_EQ(Text("lbPlayTimeCount"), "/ 00:00");
+  EXPECT_EQ(Text("lbOnlineSta"), "等待播放");
+  EXPECT_TRUE(Child<QToolButton>(Strip(), "ImgPlay")->isVisible());
+  EXPECT_FALSE(Child<QToolButton>(Strip(), "ImgPause")->isVisible());
+  EXPECT_EQ(Child<QWidget>(Strip(), "ImgPalyStep")->size(), QSize(147, 24));
+  EXPECT_EQ(Child<QWidget>(Strip(), "Image4")->size(), QSize(87, 25));
+}
+
+TEST_F(MediaAttachmentTest, ButtonsPlayPauseStepAndStopAndTheListAdvancesAtTheEnd) {
+  PlayList& list = Strip().List();
+  list.Add(Local(music / "first.wav"));
+  list.Add(Local(music / "second.mp3"));
+  Child<QToolButton>(Strip(), "ImgPlay")->click();
+  EXPECT_EQ(Text("lbInputNameText"), "first");
+  EXPECT_EQ(Text("lbPlayTimeCount"), "/ 00:01");
+  EXPECT_EQ(Text("lbOnlineSta"), "本地播放");
+  EXPECT_TRUE(Child<QToolButton>(Strip(), "ImgPause")->isVisible());
+
+  Child<QToolButton>(Strip(), "ImgPause")->click();
+  EXPECT_EQ(Strip().Logic().State(), PlayState::kPaused);
+  EXPECT_TRUE(Child<QToolButton>(Strip(), "ImgPlay")->isVisible());
+  Child<QToolButton>(Strip(), "ImgPlay")->click();
+  EXPECT_EQ(Strip().Logic().State(), PlayState::kPlaying);
+
+  // The first clip ends: the next row plays (no play option set).
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Text("lbInputNameText") == "second"; }, 15000));
+  EXPECT_EQ(list.Marked(), 1);
+  Child<QToolButton>(Strip(), "ImgNext")->click();
+  EXPECT_EQ(Text("lbInputNameText"), "first");
+
+  // Lock play from the user's options: the same row again once it ends.
+  client->Options().user.play_only = true;
+  const std::string key = Strip().Logic().NowPlayingKey();
+  std::vector<PlayState> states;
+  const QMetaObject::Connection watch = QObject::connect(
+      &Strip(), &TPlayerForm::PlayerChanged, [&] { states.push_back(Strip().Logic().State()); });
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const auto stopped = std::find(states.begin(), states.end(), PlayState::kStopped);
+        return stopped != states.end() && std::find(stopped, states.end(), PlayState::kPlaying) != states.end();
+      },
+      15000));
+  QObject::disconnect(watch);
+  EXPECT_EQ(Strip().Logic().NowPlayingKey(), key);
+  EXPECT_EQ(Text("lbInputNameText"), "first");
+
+  Child<QToolButton>(Strip(), "ImgStop")->click();
+  EXPECT_EQ(Strip().Logic().State(), PlayState::kStopped);
+  EXPECT_EQ(Strip().findChild<QWidget*>(QStringLiteral("ImgPlayStep"))->x(), 5);
+}
+
+TEST_F(MediaAttachmentTest, TheTracksSeekAndSetTheVolumeAndMuteSwapsItsButtons) {
+  ASSERT_TRUE(corvane::testing::MakeWavClip(music / "long.wav", 4.0));
+  Strip().List().Add(Local(music / "long.wav"));
+  Strip().Logic().StepPlayList(kStepSame);
+  QWidget* position = Child<QWidget>(Strip(), "ImgPalyStep");
+  // A press on the track at half its range: the thumb jumps there, the clip follows.
+  QTest::mouseClick(position, Qt::LeftButton, {}, QPoint(65, 12));
+  EXPECT_EQ(Child<QWidget>(Strip(), "ImgPlayStep")->x(), 65);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Strip().Logic().Engine().Position() >= 1900; }, 10000));
+  // Too high on the track: the thumb does not jump there.
+  QTest::mouseClick(position, Qt::LeftButton, {}, QPoint(10, 22));
+  EXPECT_NE(Child<QWidget>(Strip(), "ImgPlayStep")->x(), 10);
+
+  QWidget* volume = Child<QWidget>(Strip(), "Image4");
+  QTest::mouseClick(volume, Qt::LeftButton, {}, QPoint(30, 12));
+  EXPECT_EQ(Strip().Logic().StoredVolume(), 30 * 1000 / 65);
+  EXPECT_EQ(Strip().Logic().Engine().Volume(), 46);
+  Child<QToolButton>(Strip(), "ImgMute")->click();
+  EXPECT_EQ(Strip().Logic().Engine().Volume(), 0);
+  EXPECT_TRUE(Child<QToolButton>(Strip(), "ImgUnMute")->isVisible());
+  EXPECT_FALSE(Child<QToolButton>(Strip(), "ImgMute")->isVisible());
+  Child<QToolButton>(Strip(), "ImgUnMute")->click();
+  EXPECT_EQ(Strip().Logic().Engine().Volume(), 46);
+  EXPECT_TRUE(Child<QToolButton>(Strip(), "ImgMute")->isVisible());
+  Strip().Logic().Stop();
+}
+
+TEST_F(MediaAttachmentTest, AStreamThatFailsShowsTheWarningOwnedByTheMainWindow) {
+  const std::size_t shown_before = dialogs.messages.size();
+  Strip().Logic().PlayRadioUrl("http://127.0.0.1:1/closed.mp3", "");
+  EXPECT_EQ(Text("lbInputNameText"), "*未知标题* 【closed】");
+  EXPECT_EQ(Text("lbOnlineSta"), "在线电台");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.messages.size() > shown_before; }, 15000));
+  EXPECT_EQ(dialogs.messages.back().title, "播放出错");
+  EXPECT_TRUE(dialogs.messages.back().text.startsWith(
+      "播放出现错误,无法进行播放,请确定所播放的文件或地址是否存在或可用,\r\n或所播放的电台在现时间段是否有节目!\r\n\r\n出错原因:"));
+  EXPECT_EQ(dialogs.messages.back().icon, app::ui::MessageIcon::kWarning);
+  EXPECT_EQ(Strip().Logic().State(), PlayState::kStopped);
+}
+
+TEST_F(MediaAttachmentTest, ARowOnlyTheShareIndexKnowsPlaysFromItsSharedCopy) {
+  ASSERT_TRUE(shares->DatabaseOpen());
+  ASSERT_EQ(shares->Index().AddShareFolder(music.string()), share::AddFolderResult::kAdded);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shares->Index().CountFiles() == 2; }, 15000));
+  PlayList& list = Strip().List();
+  list.Add(NetworkMusic("SECOND.mp3", static_cast<std::int64_t>(fs::file_size(music / "second.mp3"))));
+  Strip().Logic().StepPlayList(kStepSame);
+  EXPECT_EQ(Strip().Logic().State(), PlayState::kPlaying);
+  EXPECT_TRUE(list.Items()[0].local);
+  EXPECT_EQ(fs::path(list.Items()[0].path), music / "second.mp3");
+  Strip().Logic().Stop();
+}
+
+TEST_F(MediaAttachmentTest, TheMusicInformationWindowShowsAndWritesTheTag) {
+  PlayList& list = Strip().List();
+  list.Add(Local(music / "second.mp3"));
+  list.Add(NetworkMusic("far away.mp3", 4242));
+  Id3v1Tag old;
+  old.title = "旧标题";
+  old.artist = "歌手";
+  old.track = 2;
+  ASSERT_TRUE(WriteId3v1(music / "second.mp3", old));
+  TFormMusicInfo* window = media->ShowMusicInfo();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->windowTitle(), "音乐文件信息");
+  EXPECT_EQ(Child<QLabel>(*window, "lbKept")->text(), "本地存放");
+  EXPECT_TRUE(Child<QGroupBox>(*window, "grpId3")->isEnabled());
+  EXPECT_EQ(Child<QLineEdit>(*window, "edtTitle")->text(), "旧标题");
+  EXPECT_EQ(Child<QLineEdit>(*window, "edtTrack")->text(), "2");
+
+  Child<QLineEdit>(*window, "edtTitle")->setText("新标题");
+  Child<QLineEdit>(*window, "edtGenre")->setText("rock");  // not a number: 0
+  const std::size_t shown_before = dialogs.messages.size();
+  Child<QPushButton>(*window, "btnModify")->click();
+  ASSERT_EQ(dialogs.messages.size(), shown_before + 1);
+  EXPECT_EQ(dialogs.messages.back().text, "修改成功!");
+  EXPECT_EQ(dialogs.messages.back().title, "成功");
+  const Id3v1Tag tag = ReadId3v1(music / "second.mp3");
+  EXPECT_EQ(tag.title, "新标题");
+  EXPECT_EQ(tag.artist, "歌手");
+  EXPECT_EQ(tag.genre, 0);
+
+  Child<QPushButton>(*window, "btnNext")->click();
+  EXPECT_EQ(list.Focused(), 1);
+  EXPECT_EQ(Child<QLabel>(*window, "lbKept")->text(), "网络存放");
+  EXPECT_FALSE(Child<QGroupBox>(*window, "grpId3")->isEnabled());
+  EXPECT_FALSE(Child<QPushButton>(*window, "btnModify")->isEnabled());
+  EXPECT_EQ(Child<QLineEdit>(*window, "edtFileName")->text(), "far away.mp3");
+  EXPECT_EQ(Child<QLineEdit>(*window, "edtTitle")->text(), "");
+  Child<QPushButton>(*window, "btnNext")->click();  // wraps to the first row
+  EXPECT_EQ(window->Row(), 0);
+  window->close();
+}
+
+}  // namespace
+}  // namespace corvane::media::ui
