@@ -6,6 +6,11 @@ Bytes BuildKeepAliveCommand(const std::string& own_account, KeepAliveMode mode,
                             LoginState& state) {
   RecordBuilder record(kKeepAliveCode);
   record.Add(76, own_account).Add(79, mode == KeepAliveMode::kLogin ? "1" : "0");
+  // The password, as the heartbeat carries it, lets the server move the
+  // message mapping when a translator gives this destination another port
+  // than the login's; without it only the login's socket can.
+  const std::string password = state.Me().password;
+  if (!password.empty()) record.Add(52, password);
   if (state.TakeNatCheckMark()) record.Add(194, "1");
   return record.Take();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The address-translation keep-alive (TKeepAllUserNATThd): command 15 with 76
-// own account and 79 "1" (login mode) or "0" (periodic), plus 194 "1" once
+// own account, 79 "1" (login mode) or "0" (periodic) and 52 the password (as
+// in the heartbeat; the server's proof for a port other than the login's), plus 194 "1" once
 // when LoginState's type-check mark is set (the mark is cleared). Login mode
 // goes to the message server with retries and waits; periodic mode is sent
 // without waiting. Before sending, the contact list's PunchAll runs (a hook).

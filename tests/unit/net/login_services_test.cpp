@@ -305,6 +305,13 @@ TEST(KeepAlive, ModesAndTheOneTimeCheckMark) {
       {}, BuildKeepAliveCommand("10001", KeepAliveMode::kPeriodic, state));
   EXPECT_EQ(second.Text(79), "0");
   EXPECT_FALSE(second.Has(194)) << "the mark is used once";
+  EXPECT_FALSE(second.Has(52)) << "no password before login";
+  OwnUser me;
+  me.account = "10001";
+  me.password = "pw";
+  state.SetMe(me);
+  EXPECT_EQ(TSocketTransmitParams({}, BuildKeepAliveCommand("10001", KeepAliveMode::kPeriodic, state)).Text(52),
+            "pw");
 }
 
 }  // namespace
