@@ -42,7 +42,8 @@ class Trail {
 };
 
 // Every event as one entry: "duplicate_login", "share_file NAME|SUBFOLDER",
-// "file_offer ACCOUNT|PATH|ID|SIZE|SENDER_IP", "nat_type N", "open_text TEXT" ...
+// "file_offer ACCOUNT|PATH|ID|SIZE|SENDER_IP", "nat_type N", "open_text TEXT",
+// "ui_command KIND|TEXT" ...
 inline net::DispatcherEvents RecordingEvents(Trail& trail) {
   net::DispatcherEvents events;
   events.duplicate_login = [&trail] { trail.Add("duplicate_login"); };
@@ -58,6 +59,9 @@ inline net::DispatcherEvents RecordingEvents(Trail& trail) {
   };
   events.nat_type_changed = [&trail](int type) { trail.Add("nat_type " + std::to_string(type)); };
   events.open_text = [&trail](const std::string& text) { trail.Add("open_text " + text); };
+  events.ui_command = [&trail](int kind, const std::string& text) {
+    trail.Add("ui_command " + std::to_string(kind) + "|" + text);
+  };
   return events;
 }
 

@@ -28,7 +28,7 @@ inline constexpr std::string_view kEmptyServer = "服务器IP不能为空,请重
 inline constexpr std::string_view kNewVersionTitle = "更新版本";
 inline constexpr std::string_view kNewVersion =
     "Corvane有最新版本可下载,请下载更新!\r\n\r\n注意:请在下载完成前把其它打开的Corvane退出!";
-// The same notice once the main window is up.
+// The same notice on the main window.
 inline constexpr std::string_view kNewVersionMain =
     "岚川有最新版本可下载,请下载更新!\r\n\r\n注意:请在下载完成前把其它打开的岚川退出!";
 

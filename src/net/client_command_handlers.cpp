@@ -16,6 +16,7 @@ constexpr std::int32_t kNatMessage = 15;
 constexpr std::int32_t kConnectRequest = 18;
 constexpr std::int32_t kDuplicateLogin = 24;
 constexpr std::int32_t kGreeting = 26;
+constexpr std::int32_t kUiCommand = 30;
 constexpr std::int32_t kMaintenance = 31;
 constexpr std::int32_t kSystemMessage = 33;
 constexpr std::int32_t kBanOrFileOffer = 38;
@@ -23,8 +24,9 @@ constexpr std::int32_t kNatTypeChanged = 39;
 constexpr std::int32_t kOpenText = 43;
 
 constexpr std::int32_t kHandledCodes[] = {kNatMessage,     kConnectRequest, kDuplicateLogin,
-                                          kGreeting,       kMaintenance,    kSystemMessage,
-                                          kBanOrFileOffer, kNatTypeChanged, kOpenText};
+                                          kGreeting,       kUiCommand,      kMaintenance,
+                                          kSystemMessage,  kBanOrFileOffer, kNatTypeChanged,
+                                          kOpenText};
 
 constexpr int kHighestNatType = 4;
 
@@ -54,6 +56,7 @@ ClientCommandHandlers::ClientCommandHandlers(TClientCommandDM& dm, DispatcherEve
   dm_.RegisterHandler(kConnectRequest, bind(&ClientCommandHandlers::OnConnectRequest));
   dm_.RegisterHandler(kDuplicateLogin, bind(&ClientCommandHandlers::OnDuplicateLogin));
   dm_.RegisterHandler(kGreeting, [](TSocketTransmitParams&) { return true; });
+  dm_.RegisterHandler(kUiCommand, bind(&ClientCommandHandlers::OnUiCommand));
   dm_.RegisterHandler(kMaintenance, bind(&ClientCommandHandlers::OnMaintenance));
   dm_.RegisterHandler(kSystemMessage, bind(&ClientCommandHandlers::OnSystemMessage));
   dm_.RegisterHandler(kBanOrFileOffer, bind(&ClientCommandHandlers::OnBanOrFileOffer));
@@ -147,6 +150,14 @@ bool ClientCommandHandlers::OnDuplicateLogin(TSocketTransmitParams& command) {
     dm_.Session().SetDuplicateLogin(true);
     Raise(events_.duplicate_login);
   }
+  return true;
+}
+
+// Never answered: the server only tells the window what to show.
+bool ClientCommandHandlers::OnUiCommand(TSocketTransmitParams& command) {
+  command.auto_reply = false;
+  const std::int64_t kind = command.Int(59, -1);
+  Raise(events_.ui_command, kind >= 0 && kind <= 1000 ? static_cast<int>(kind) : -1, std::string(command.Text(72)));
   return true;
 }
 

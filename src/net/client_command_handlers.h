@@ -2,7 +2,7 @@
 // The server link's own command handlers, registered into the command data
 // module: address-translation messages (15), relayed connect requests (18),
 // duplicate login (24), greeting (26), maintenance (31), system message or a
-// file to share (33), ban notice or file offer (38), address-translation type
+// user-interface command (30), file to share (33), ban notice or file offer (38), address-translation type
 // (39) and opening a text in the browser page (43). They report through
 // DispatcherEvents and call other engines through DispatcherHooks.
 //
@@ -46,6 +46,7 @@ class ClientCommandHandlers {
   bool OnNatMessage(TSocketTransmitParams& command);      // 15
   bool OnConnectRequest(TSocketTransmitParams& command);  // 18
   bool OnDuplicateLogin(TSocketTransmitParams& command);  // 24
+  bool OnUiCommand(TSocketTransmitParams& command);       // 30
   bool OnMaintenance(TSocketTransmitParams& command);     // 31
   bool OnSystemMessage(TSocketTransmitParams& command);   // 33
   bool OnBanOrFileOffer(TSocketTransmitParams& command);  // 38

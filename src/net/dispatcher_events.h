@@ -45,6 +45,23 @@ struct DispatcherEvents {
   std::function<void(const FileOffer& offer)> file_offer;
   std::function<void(int nat_type)> nat_type_changed;      // the status strip's label
   std::function<void(const std::string& text)> open_text;  // web address for the browser page
+  // A user-interface command from the server (code 30): tag 59 the kind
+  // (-1 when not a number), tag 72 its text.
+  std::function<void(int kind, const std::string& text)> ui_command;
+
+  // Each member's name and whether it is filled (the composition check).
+  template <typename Visit>
+  void ForEachHook(Visit&& visit) const {
+    visit("duplicate_login", static_cast<bool>(duplicate_login));
+    visit("maintenance", static_cast<bool>(maintenance));
+    visit("system_message", static_cast<bool>(system_message));
+    visit("share_file", static_cast<bool>(share_file));
+    visit("banned", static_cast<bool>(banned));
+    visit("file_offer", static_cast<bool>(file_offer));
+    visit("nat_type_changed", static_cast<bool>(nat_type_changed));
+    visit("open_text", static_cast<bool>(open_text));
+    visit("ui_command", static_cast<bool>(ui_command));
+  }
 };
 
 // Calls into the contact list and the transfer component.
@@ -72,6 +89,17 @@ struct DispatcherHooks {
   // which nobody knows beforehand. Unset: none is awaited.
   std::function<bool(const std::string& account, const TMySocketHandle& from)>
       expects_traversal_notice;
+
+  // Each member's name and whether it is filled (the composition check).
+  template <typename Visit>
+  void ForEachHook(Visit&& visit) const {
+    visit("mark_reachable", static_cast<bool>(mark_reachable));
+    visit("note_traversal_address", static_cast<bool>(note_traversal_address));
+    visit("serve_connect_request", static_cast<bool>(serve_connect_request));
+    visit("apply_nat_type", static_cast<bool>(apply_nat_type));
+    visit("is_known_peer_address", static_cast<bool>(is_known_peer_address));
+    visit("expects_traversal_notice", static_cast<bool>(expects_traversal_notice));
+  }
 };
 
 }  // namespace corvane::net

@@ -41,7 +41,7 @@ LoginOutcome TLoginClient::Login(const std::string& account, const std::string& 
   const bool private_address = app::IsPrivateAddress(setup_.local_ip);
   const int random = setup_.random_0_19 ? setup_.random_0_19() : RandomTwenty();
   const NatTypeChoice choice =
-      ChooseNatType(shared.NatType(), private_address, setup_.auto_check_nat, random);
+      ChooseNatType(shared.NatType(), private_address, auto_check_nat_, random);
   if (choice.store) shared.SetNatType(choice.type);
   last_nat_type_ = choice.type;
   last_nat_check_ = choice.check;

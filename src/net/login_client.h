@@ -12,6 +12,7 @@
 // Blocking: Login waits up to about 4 x 4.75 s, SendStatus with a non-zero
 // status up to about 19 s. Never call them on the UI thread.
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -33,7 +34,6 @@ struct LoginSetup {
   std::filesystem::path machine_folder;  // "CorvaneOption.ini", "CorvaneUser.his"
   std::string program_file;              // registry value "Path"
   std::string local_ip;                  // own local address (app::LocalAddress())
-  bool auto_check_nat = false;           // option "AutoCheckNAT"
   int attempt_timeout_ms = 0;            // per attempt; 0: the transport's default
   int attempts = 4;
   // A random number 0..19; empty: std::random_device.
@@ -47,6 +47,10 @@ class TLoginClient {
   // All referenced objects must outlive this one.
   TLoginClient(TClientCommandDM& dm, LoginState& state, platform::SettingsStore& registry,
                LoginSetup setup);
+
+  // The option "AutoCheckNAT" of the account about to log in: its per-user
+  // options are read only once the account is known, after this object exists.
+  void SetAutoCheckNat(bool on) { auto_check_nat_ = on; }
 
   // Clears the logged-in flag, then logs in (see above).
   LoginOutcome Login(const std::string& account, const std::string& password);
@@ -68,6 +72,7 @@ class TLoginClient {
   LoginState& state_;
   platform::SettingsStore& registry_;
   const LoginSetup setup_;
+  std::atomic<bool> auto_check_nat_ = false;
   int last_nat_type_ = 0;
   bool last_nat_check_ = false;
 };

@@ -45,6 +45,16 @@ struct NetServiceEvents {
   std::function<void()> newer_version;                                  // 1129
   std::function<void(bool old_list)> radio_list_ready;                  // 1156
   std::function<void()> keyword_lists_updated;                          // after a download
+
+  // Each member's name and whether it is filled (the composition check).
+  template <typename Visit>
+  void ForEachHook(Visit&& visit) const {
+    visit("online_counters", static_cast<bool>(online_counters));
+    visit("points_changed", static_cast<bool>(points_changed));
+    visit("newer_version", static_cast<bool>(newer_version));
+    visit("radio_list_ready", static_cast<bool>(radio_list_ready));
+    visit("keyword_lists_updated", static_cast<bool>(keyword_lists_updated));
+  }
 };
 
 struct NetServiceHooks {
@@ -52,6 +62,13 @@ struct NetServiceHooks {
   std::function<void(std::stop_token stop)> punch_all;
   // The online friends (status not 0), taken under the friend list's lock.
   std::function<std::vector<PeerAddress>()> online_friends;
+
+  // Each member's name and whether it is filled (the composition check).
+  template <typename Visit>
+  void ForEachHook(Visit&& visit) const {
+    visit("punch_all", static_cast<bool>(punch_all));
+    visit("online_friends", static_cast<bool>(online_friends));
+  }
 };
 
 class TNetServices {

@@ -12,6 +12,7 @@
 #include "cli_chat_commands.h"
 #include "cli_client.h"
 #include "cli_commands.h"
+#include "cli_domain_commands.h"
 #include "cli_friend_commands.h"
 #include "cli_share_commands.h"
 #include "cli_transfer_commands.h"
@@ -38,6 +39,8 @@ constexpr const char* kUsage =
     "                             register a new account and save it as the login\n"
     "  recover-password --account A --question I --answer X --new-password P\n"
     "                             set a new password with the security question\n"
+    "  domain check NAME          whether the personal domain NAME is free (exit 1: taken)\n"
+    "  domain register NAME       register the personal domain NAME for the own account\n"
     "  friends                    one friend a line: account, nick name, status\n"
     "  find [ACCOUNT]             find one account, or 20 online users\n"
     "  add ACCOUNT [TEXT]         ask to add a user as a friend\n"
@@ -81,6 +84,7 @@ int main(int argc, char** argv) {
     if (args->command == "get") return RunGet(*args);
     if (args->command == "register") return RunRegister(*args);
     if (args->command == "recover-password") return RunRecoverPassword(*args);
+    if (args->command == "domain") return RunDomain(*args);
     if (args->command == "friends") return RunFriends(*args);
     if (args->command == "find") return RunFind(*args);
     if (args->command == "add") return RunAdd(*args);

@@ -4,6 +4,7 @@
 #include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -175,18 +176,20 @@ void TMainForm::BuildActions() {
     });
     status_actions_[status] = action;
   }
-  // The nickname's menu: online, busy and away.
+  // Ctrl+I goes online from anywhere in the main window.
+  status_actions_[kStatusOnline]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+  addAction(status_actions_[kStatusOnline]);
+  // The nickname's menu: online, busy, away and custom.
   status_menu_ = new QMenu(this);
   status_menu_->setObjectName(QStringLiteral("statusMenu"));
-  status_menu_->addAction(status_actions_[kStatusOnline]);
-  status_menu_->addAction(status_actions_[kStatusBusy]);
-  status_menu_->addAction(status_actions_[kStatusAway]);
+  for (int s : {kStatusOnline, kStatusBusy, kStatusAway, kStatusCustom}) status_menu_->addAction(status_actions_[s]);
 
   // The window's own menu: status (offline too), options, about, quit.
   main_menu_ = new QMenu(this);
   main_menu_->setObjectName(QStringLiteral("mainMenu"));
   QMenu* status = main_menu_->addMenu(QStringLiteral("我的状态"));
-  for (int s : {kStatusOnline, kStatusBusy, kStatusAway, kStatusOffline}) status->addAction(status_actions_[s]);
+  for (int s : {kStatusOnline, kStatusBusy, kStatusAway, kStatusCustom, kStatusOffline})
+    status->addAction(status_actions_[s]);
   main_menu_->addAction(QStringLiteral("选项(&O).."), this, [this] {
     if (hooks_.open_options) hooks_.open_options();
   });
@@ -346,6 +349,26 @@ void TMainForm::OnSystemMessage() {
 
 void TMainForm::OnNewVersion() {
   if (hooks_.new_version) hooks_.new_version();
+}
+
+void TMainForm::OnUiCommand(int kind, const QString& text) {
+  auto run = [](const std::function<void()>& hook) {
+    if (hook) hook();
+  };
+  switch (kind) {
+    case kAddContactCommand:
+      run(hooks_.find_contact);
+      break;
+    case kPersonalSettingsCommand:
+      run(hooks_.personal_settings);
+      break;
+    case kAddUserCommand:
+      if (hooks_.add_user && text.trimmed() != QStringLiteral("0")) hooks_.add_user(text.trimmed());
+      break;
+    default:
+      if (hooks_.page_command) hooks_.page_command(kind, text);
+  }
+  RestoreFromTray();
 }
 
 }  // namespace corvane::app::ui

@@ -47,6 +47,9 @@ class TMainForm final : public QWidget {
   static constexpr int kMaintenanceDelayMs = 120000;
   static constexpr int kWatchdogSeconds = 5;
   static constexpr int kPlayerPanelHeight = 55;
+  static constexpr int kAddContactCommand = 31;
+  static constexpr int kPersonalSettingsCommand = 60;
+  static constexpr int kAddUserCommand = 70;
 
   // `options`, `hooks` and `dialogs` must outlive the window.
   TMainForm(TGlobalOption& options, const MainFormHooks& hooks, UserDialogs& dialogs,
@@ -120,6 +123,10 @@ class TMainForm final : public QWidget {
   void OnNatTypeChanged(int nat_type);                      // 1142
   void OnSystemMessage();                                   // 1143
   void OnNewVersion();                                      // 1129
+  // 1113: the server's user-interface command (kind, text). Kinds 31, 60
+  // and 70 open the add-contact, personal-settings and add-user windows;
+  // the rest belong to the pages. The window then comes back from the tray.
+  void OnUiCommand(int kind, const QString& text);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -144,6 +151,7 @@ class TMainForm final : public QWidget {
 
   // The shutdown steps; false when refused (share list being submitted).
   bool Shutdown(bool check_share_submission);
+  void SaveGeometry();
 
   TGlobalOption& options_;
   const MainFormHooks& hooks_;

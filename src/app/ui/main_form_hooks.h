@@ -44,7 +44,13 @@ struct MainFormHooks {
   std::function<void()> personal_settings;  // "个人设置(&S)"
   std::function<void()> view_chat_history;  // "查看聊天记录(&V)"
   std::function<void()> find_contact;       // "查找联系人(&A)"
+  // The add-user window "添加用户" for one account number.
+  std::function<void(const QString& account)> add_user;
   std::function<void()> show_about;         // "关于...(&A)"
+
+  // A user-interface command from the server for the search, share and
+  // transfer pages (every kind the main window does not handle itself).
+  std::function<void(int kind, const QString& text)> page_command;
 
   // --- Shutdown ---
   // True while the share list is being submitted to the server.
@@ -62,6 +68,37 @@ struct MainFormHooks {
   std::function<void()> start_waiting_upgrade;
   // End the process at once; also what the watchdog calls.
   std::function<void()> terminate;
+
+  // Each member's name and whether it is filled (the composition check).
+  template <typename Visit>
+  void ForEachHook(Visit&& visit) const {
+    visit("request_status", static_cast<bool>(request_status));
+    visit("send_offline", static_cast<bool>(send_offline));
+    visit("heartbeat_period_ms", static_cast<bool>(heartbeat_period_ms));
+    visit("start_heartbeat", static_cast<bool>(start_heartbeat));
+    visit("start_keep_alive", static_cast<bool>(start_keep_alive));
+    visit("add_points_to_report", static_cast<bool>(add_points_to_report));
+    visit("first_show", static_cast<bool>(first_show));
+    visit("show_system_message", static_cast<bool>(show_system_message));
+    visit("new_version", static_cast<bool>(new_version));
+    visit("open_text", static_cast<bool>(open_text));
+    visit("open_home_page", static_cast<bool>(open_home_page));
+    visit("open_options", static_cast<bool>(open_options));
+    visit("personal_settings", static_cast<bool>(personal_settings));
+    visit("view_chat_history", static_cast<bool>(view_chat_history));
+    visit("find_contact", static_cast<bool>(find_contact));
+    visit("add_user", static_cast<bool>(add_user));
+    visit("show_about", static_cast<bool>(show_about));
+    visit("page_command", static_cast<bool>(page_command));
+    visit("share_list_submitting", static_cast<bool>(share_list_submitting));
+    visit("stop_transfers", static_cast<bool>(stop_transfers));
+    visit("close_chat_windows", static_cast<bool>(close_chat_windows));
+    visit("close_transport", static_cast<bool>(close_transport));
+    visit("save_state", static_cast<bool>(save_state));
+    visit("restart_program", static_cast<bool>(restart_program));
+    visit("start_waiting_upgrade", static_cast<bool>(start_waiting_upgrade));
+    visit("terminate", static_cast<bool>(terminate));
+  }
 };
 
 }  // namespace corvane::app::ui

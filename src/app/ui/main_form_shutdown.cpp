@@ -57,16 +57,11 @@ bool TMainForm::Shutdown(bool check_share_submission) {
     own_status_ = kStatusOffline;
     closing_ = true;
     tray_->SetVisible(false);
-    if (hooks_.close_transport) hooks_.close_transport();
-    if (!geometry_file_.empty()) {
-      const QRect placed = normalGeometry();
-      geometry_.main_left = placed.left();
-      geometry_.main_top = placed.top();
-      geometry_.main_width = placed.width();
-      geometry_.main_height = placed.height();
-      geometry_.Save(geometry_file_);
-    }
+    // What is kept is written before the transport closes: closing may wait
+    // on requests still in flight, and the watchdog does not wait for them.
+    SaveGeometry();
     if (hooks_.save_state) hooks_.save_state();
+    if (hooks_.close_transport) hooks_.close_transport();
   }
   closing_ = true;
 
@@ -74,6 +69,16 @@ bool TMainForm::Shutdown(bool check_share_submission) {
   if (hooks_.start_waiting_upgrade) hooks_.start_waiting_upgrade();
   Terminate();
   return true;
+}
+
+void TMainForm::SaveGeometry() {
+  if (geometry_file_.empty()) return;
+  const QRect placed = normalGeometry();
+  geometry_.main_left = placed.left();
+  geometry_.main_top = placed.top();
+  geometry_.main_width = placed.width();
+  geometry_.main_height = placed.height();
+  geometry_.Save(geometry_file_);
 }
 
 void TMainForm::Terminate() {

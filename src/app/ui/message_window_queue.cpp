@@ -30,20 +30,20 @@ void TMessageWindowQueue::ShowQueued(QWidget* window) {
 }
 
 bool TMessageWindowQueue::ShowOldest() {
-  DropClosed();
+  DropSettled();
   if (tray_.ImageList() != TrayImages::kMessage || pending_.empty()) return false;
   QPointer<QWidget> window = pending_.front();
   pending_.pop_front();
   BringToFront(window);
   window->activateWindow();
-  DropClosed();
+  DropSettled();
   if (pending_.empty()) RestoreNormalIcons();
   return true;
 }
 
 int TMessageWindowQueue::PendingCount() const {
   return static_cast<int>(std::count_if(pending_.begin(), pending_.end(),
-                                        [](const QPointer<QWidget>& w) { return !w.isNull(); }));
+                                        [](const QPointer<QWidget>& w) { return Waiting(w); }));
 }
 
 bool TMessageWindowQueue::WaiterRunning() const { return waiter_->isActive(); }
@@ -53,7 +53,7 @@ void TMessageWindowQueue::Check() {
     waiter_->stop();  // ends without restoring anything
     return;
   }
-  DropClosed();
+  DropSettled();
   if (!pending_.empty()) return;
   RestoreNormalIcons();
   waiter_->stop();
@@ -65,8 +65,10 @@ void TMessageWindowQueue::RestoreNormalIcons() {
   tray_.SetIndex(context_.own_status ? context_.own_status() : 0);
 }
 
-void TMessageWindowQueue::DropClosed() {
-  std::erase_if(pending_, [](const QPointer<QWidget>& w) { return w.isNull(); });
+bool TMessageWindowQueue::Waiting(const QPointer<QWidget>& window) { return window && !window->isVisible(); }
+
+void TMessageWindowQueue::DropSettled() {
+  std::erase_if(pending_, [](const QPointer<QWidget>& w) { return !Waiting(w); });
 }
 
 }  // namespace corvane::app::ui

@@ -3,7 +3,8 @@
 // on they come to the front at once; otherwise they wait in a queue while the
 // tray icon cycles its message images, and a double click on the tray shows
 // the oldest. The waiter checks the queue every 500 ms and restores the normal
-// tray icon once it is empty. UI thread only.
+// tray icon once it is empty; a queued window closed or shown by other means
+// leaves the queue. UI thread only.
 
 #include <QObject>
 #include <QPointer>
@@ -37,14 +38,16 @@ class TMessageWindowQueue final : public QObject {
   // (the caller then shows the main window).
   bool ShowOldest();
 
-  // Windows still queued (closed ones no longer count).
+  // Windows still waiting: one that was closed, or shown some other way (a
+  // chat opened from the friend tree), has left the queue.
   int PendingCount() const;
   bool WaiterRunning() const;
 
  private:
   void Check();  // the waiter's 500 ms step
   void RestoreNormalIcons();
-  void DropClosed();
+  static bool Waiting(const QPointer<QWidget>& window);
+  void DropSettled();
 
   TTrayIcon& tray_;
   Context context_;

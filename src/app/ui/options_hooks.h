@@ -26,6 +26,17 @@ struct OptionsHooks {
   std::function<void()> rebuild_friend_tree;
   // "注册" on the personal domain page, with the name typed there.
   std::function<void(const std::string& name)> register_domain;
+
+  // Each member's name and whether it is filled (the composition check).
+  template <typename Visit>
+  void ForEachHook(Visit&& visit) const {
+    visit("recheck_network_type", static_cast<bool>(recheck_network_type));
+    visit("move_share_folder", static_cast<bool>(move_share_folder));
+    visit("show_download_folder", static_cast<bool>(show_download_folder));
+    visit("push_transfer_settings", static_cast<bool>(push_transfer_settings));
+    visit("rebuild_friend_tree", static_cast<bool>(rebuild_friend_tree));
+    visit("register_domain", static_cast<bool>(register_domain));
+  }
 };
 
 }  // namespace corvane::app::ui

@@ -25,6 +25,7 @@ TStatusStrip::TStatusStrip(QWidget* parent)
       nat_(NewLabel("stripNatType", this)),
       domain_icon_(NewLabel("stripDomainIcon", this)),
       domain_(NewLabel("stripDomain", this)),
+      download_folder_(NewLabel("stripDownloadFolder", this)),
       downloads_(NewLabel("stripDownloads", this)),
       uploads_(NewLabel("stripUploads", this)),
       points_(NewLabel("stripPoints", this)),
@@ -43,6 +44,7 @@ TStatusStrip::TStatusStrip(QWidget* parent)
   top->addWidget(domain_icon_);
   top->addWidget(domain_, 1);
   auto* bottom = new QHBoxLayout;
+  bottom->addWidget(download_folder_);
   bottom->addWidget(downloads_);
   bottom->addWidget(uploads_);
   bottom->addWidget(points_);
@@ -83,6 +85,8 @@ void TStatusStrip::SetTransferCounts(int downloads, int uploads) {
   downloads_->setText(QStringLiteral("下载：%1").arg(downloads));
   uploads_->setText(QStringLiteral("上传：%1").arg(uploads));
 }
+
+void TStatusStrip::SetDownloadFolder(const QString& folder) { download_folder_->setText(folder); }
 
 void TStatusStrip::SetPoints(long long points) { points_->setText(QStringLiteral("积分：%1").arg(points)); }
 

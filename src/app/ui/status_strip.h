@@ -1,7 +1,8 @@
 #pragma once
 // The strip along the bottom of the main window: own account, nickname (a
 // click opens the status menu), address-translation label, personal domain,
-// transfer counters, points and the online counters from the heartbeat.
+// download folder, transfer counters, points and the online counters from
+// the heartbeat.
 // UI thread only.
 
 #include <QString>
@@ -25,6 +26,7 @@ class TStatusStrip final : public QWidget {
   // "未注册岚川域名".
   void SetDomain(const QString& address);
   void SetTransferCounts(int downloads, int uploads);
+  void SetDownloadFolder(const QString& folder);
   void SetPoints(long long points);
   void SetOnlineCounters(long long users, long long files);
 
@@ -40,6 +42,7 @@ class TStatusStrip final : public QWidget {
   QLabel* nat_;
   QLabel* domain_icon_;
   QLabel* domain_;
+  QLabel* download_folder_;
   QLabel* downloads_;
   QLabel* uploads_;
   QLabel* points_;

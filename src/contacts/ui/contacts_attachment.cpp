@@ -98,6 +98,7 @@ void TContactsAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::Attac
   points.services.punch_all = [this](std::stop_token stop) { contacts_->PunchAll(stop); };
   points.services.online_friends = [this] { return contacts_->OnlineFriends(); };
   points.main.find_contact = [this] { OpenFindContact(); };
+  points.main.add_user = [this](const QString& account) { OpenFindContact(account); };
   points.main.personal_settings = [this] { OpenOwnProfile(); };
   points.main.view_chat_history = [this] {
     if (hooks_.open_history) hooks_.open_history({});

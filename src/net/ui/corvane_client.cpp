@@ -15,6 +15,7 @@
 #include "app/ui/form_about.h"
 #include "app/ui/mpv_sound_player.h"
 #include "app/ui/show_options.h"
+#include "app/ui/status_strip.h"
 #include "app/ui/tray_icon.h"
 #include "app/window_geometry.h"
 #include "net/account_texts.h"
@@ -23,6 +24,7 @@
 #include "net/heartbeat.h"
 #include "net/keep_alive.h"
 #include "net/machine_registration_file.h"
+#include "net/nat_recheck.h"
 #include "net/personal_domain.h"
 #include "net/ui/community_site.h"
 #include "net/ui/form_set_new_pas.h"
@@ -79,24 +81,22 @@ void TCorvaneClient::Open() {
   dm_ = std::make_unique<TClientCommandDM>(config);
   dm_->Open();
   setup_.local_port = dm_->Port();
-  DispatcherHooks dispatcher_hooks;
-  NetServiceHooks service_hooks;
   for (const auto& attachment : attachments_)
-    attachment->Opened(*this, AttachPoints{dispatcher_hooks, service_hooks, main_hooks_, options_hooks_});
+    attachment->Opened(*this, AttachPoints{dispatcher_hooks_, service_hooks_, main_hooks_, options_hooks_});
+  dispatcher_events_ = QueuedDispatcherEvents();
   handlers_ = std::make_unique<ClientCommandHandlers>(
-      *dm_, QueuedDispatcherEvents(), std::move(dispatcher_hooks),
-      CommandHandlerFolders{setup_.system_folder, setup_.machine_folder});
+      *dm_, dispatcher_events_, dispatcher_hooks_, CommandHandlerFolders{setup_.system_folder, setup_.machine_folder});
 
   LoginSetup login;
   login.program_folder = setup_.program_folder;
   login.machine_folder = setup_.machine_folder;
   login.program_file = setup_.program_file.string();
   login.local_ip = app::LocalAddress();
-  login.auto_check_nat = options_.user.auto_check_nat;
   login.attempts = setup_.login_attempts;
   login_client_ = std::make_unique<TLoginClient>(*dm_, state_, registry_, login);
+  service_events_ = QueuedServiceEvents();
   services_ = std::make_unique<TNetServices>(*dm_, state_, NetServiceSettings{setup_.program_folder, {}},
-                                             QueuedServiceEvents(), std::move(service_hooks));
+                                             service_events_, service_hooks_);
 
   login_run_ = std::make_unique<TLoginRun>(TLoginRun::Parts{
       *dm_, *login_client_, options_, *main_form_, dialogs_, setup_.machine_folder,
@@ -126,6 +126,9 @@ DispatcherEvents TCorvaneClient::QueuedDispatcherEvents() {
   events.nat_type_changed = [queue](int type) { queue([type](TMainForm& m) { m.OnNatTypeChanged(type); }); };
   events.open_text = [queue](const std::string& text) {
     queue([text = QString::fromStdString(FromWireText(text))](TMainForm& m) { m.OnOpenText(text); });
+  };
+  events.ui_command = [queue](int kind, const std::string& text) {
+    queue([kind, text = QString::fromStdString(FromWireText(text))](TMainForm& m) { m.OnUiCommand(kind, text); });
   };
   events.banned = [this, queue] {
     queue([this](TMainForm& m) {
@@ -166,9 +169,6 @@ void TCorvaneClient::BuildMainHooks() {
   main_hooks_.first_show = [this] { FirstShowSteps(); };
   main_hooks_.show_system_message = [this] { ShowPendingSystemMessage(); };
   main_hooks_.new_version = [this] { OnNewVersion(); };
-  main_hooks_.open_text = [this](const QString& text) {
-    if (setup_.open_text) setup_.open_text(text);
-  };
   main_hooks_.open_home_page = [this] {
     platform::ShellOpen(CommunityHomePage({}, dm_->Servers().Main().host).toStdString());
   };
@@ -178,9 +178,10 @@ void TCorvaneClient::BuildMainHooks() {
   main_hooks_.show_about = [this] {
     app::ui::TFormAbout::ShowAbout(CommunityHomePage({}, dm_->Servers().Main().host), main_hooks_.open_home_page);
   };
+  // Closing never waits for the service threads: one may be waiting on a
+  // silent server. They end with the process (or this object).
   main_hooks_.close_transport = [this] {
     dm_->Session().SetTerminating(true);
-    services_->Stop();
     dm_->Close();
   };
   main_hooks_.save_state = [this] {
@@ -194,7 +195,10 @@ void TCorvaneClient::BuildMainHooks() {
 
 app::ui::OptionsHooks TCorvaneClient::BuildOptionsHooks() {
   app::ui::OptionsHooks hooks;
-  hooks.recheck_network_type = [this] { SendKeepAlive(*dm_, state_, KeepAliveMode::kLogin); };
+  hooks.recheck_network_type = [this] { RecheckNatType(*dm_, state_, state_.Me().local_ip); };
+  hooks.show_download_folder = [this](const fs::path& folder) {
+    main_form_->Strip().SetDownloadFolder(QString::fromStdString(folder.string()));
+  };
   hooks.register_domain = [this](const std::string& name) { RegisterOwnDomain(name); };
   return hooks;
 }
@@ -207,7 +211,6 @@ void TCorvaneClient::AfterLogin() {
   options_.LoadUserOptions(user_folder_, font.name, font.size);
   std::error_code ignored;
   fs::create_directories(user_folder_ / "Friends", ignored);
-  services_->StartKeepAlive(KeepAliveMode::kLogin);
 
   TMainForm& main = *main_form_;
   main.SetLoggedIn(true);
@@ -216,6 +219,7 @@ void TCorvaneClient::AfterLogin() {
   main.OnNatTypeChanged(dm_->Session().NatType());
   main.SetDomainAddress(DomainAddress(values.domain));
   main.SetPoints(state_.PointsTotal());
+  main.Strip().SetDownloadFolder(QString::fromStdString(options_.DownloadFolder().string()));
   main.OnOnlineCounters(values.online_users, values.shared_files);
   main.Tray().SetImageList(app::ui::TrayImages::kNormal);
   main.Tray().SetCycling(false);
@@ -318,6 +322,8 @@ void TCorvaneClient::RegisterOwnDomain(const std::string& name) {
   }));
 }
 
+// The notice goes to the login window while it is open; after an automatic
+// login (no window) or once logged in, to the main window.
 void TCorvaneClient::OnNewVersion() {
   // The login window and the main window tell it in their own words; either
   // way the updater takes over and this copy ends.
@@ -332,7 +338,9 @@ void TCorvaneClient::OnNewVersion() {
   const fs::path updater = setup_.program_folder / "lofthaul";
   std::error_code ec;
   if (fs::exists(updater, ec)) platform::StartProgram(updater, {});
-  Terminate();
+  // Logged in: what is kept is written first (the shutdown ends the process).
+  if (main_form_->LoggedIn()) main_form_->Quit();
+  if (!main_form_->Closing()) Terminate();
 }
 
 void TCorvaneClient::Terminate() {

@@ -53,9 +53,17 @@ struct ClientSetup {
   QString audio_output = QStringLiteral("auto");  // libmpv "ao"; "null" in tests
   // Ends the process (shutdown, abandoned login, ban); empty: KillOwnProcess.
   std::function<void()> terminate;
-  // What the text passed by a second instance opens (the browser page's
-  // part); empty: nothing beyond showing the window.
-  std::function<void(const QString& text)> open_text;
+};
+
+// Everything the client handed to the dispatcher, the service threads, the
+// main window and the Options window, as it was when Open() finished.
+struct ClientWiring {
+  const DispatcherEvents& dispatcher_events;
+  const DispatcherHooks& dispatcher_hooks;
+  const NetServiceEvents& service_events;
+  const NetServiceHooks& service_hooks;
+  const app::ui::MainFormHooks& main_hooks;
+  const app::ui::OptionsHooks& options_hooks;
 };
 
 class TCorvaneClient final : public QObject {
@@ -82,7 +90,12 @@ class TCorvaneClient final : public QObject {
   app::TGlobalOption& Options() { return options_; }
   LoginState& State() { return state_; }
   TLoginRun& LoginRun() { return *login_run_; }
+  const TLoginClient& LoginClient() const { return *login_client_; }
   const app::ui::MainFormHooks& Hooks() const { return main_hooks_; }
+  // After Open().
+  ClientWiring Wiring() const {
+    return {dispatcher_events_, dispatcher_hooks_, service_events_, service_hooks_, main_hooks_, options_hooks_};
+  }
   app::ui::UserDialogs& Dialogs() { return dialogs_; }
   app::SoundPlayer& Sounds() { return *sounds_; }
   const QString& AudioOutput() const { return setup_.audio_output; }
@@ -120,6 +133,10 @@ class TCorvaneClient final : public QObject {
   std::unique_ptr<ClientCommandHandlers> handlers_;
   std::unique_ptr<TLoginClient> login_client_;
   std::unique_ptr<TNetServices> services_;
+  DispatcherEvents dispatcher_events_;
+  DispatcherHooks dispatcher_hooks_;
+  NetServiceEvents service_events_;
+  NetServiceHooks service_hooks_;
   app::ui::MainFormHooks main_hooks_;
   app::ui::OptionsHooks options_hooks_;
   std::unique_ptr<app::ui::TMainForm> main_form_;

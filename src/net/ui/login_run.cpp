@@ -3,11 +3,13 @@
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "app/interface_font.h"
 #include "app/ui/form_corvane_msg.h"
 #include "app/ui/tray_icon.h"
 #include "net/account_texts.h"
 #include "net/ui/login_form.h"
 #include "net/ui/ui_text.h"
+#include "platform/paths.h"
 
 namespace corvane::net::ui {
 
@@ -59,6 +61,14 @@ void TLoginRun::LoginNow() {
   main.Tray().SetImageList(app::ui::TrayImages::kLogin);
   main.Tray().SetCycling(true);
   parts_.dm.Servers().SetServerOption(parts_.options.login.server);
+  // The account is known now (an automatic login skipped the window that
+  // would have read them): its own options decide whether this login asks the
+  // server to check the address translation.
+  if (!parts_.options.login.account.empty()) {
+    const app::FontChoice font = app::InterfaceFont();
+    parts_.options.LoadUserOptions(platform::UserFolder(parts_.options.login.account), font.name, font.size);
+  }
+  parts_.client.SetAutoCheckNat(parts_.options.user.auto_check_nat);
 
   auto* watcher = new QFutureWatcher<LoginOutcome>(this);
   connect(watcher, &QFutureWatcher<LoginOutcome>::finished, this, [this, watcher] {

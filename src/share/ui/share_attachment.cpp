@@ -16,7 +16,7 @@ TShareAttachment::~TShareAttachment() {
   index_.reset();
 }
 
-void TShareAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::AttachPoints /*points*/) {
+void TShareAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::AttachPoints points) {
   net::TClientCommandDM& dm = client.Dm();
   ShareServerLink link;
   link.send = [&dm](const net::Bytes& record) {
@@ -32,6 +32,13 @@ void TShareAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::AttachPo
   // an empty listing.
   index_ = std::make_unique<ShareIndex>(db_, std::move(link), std::move(hooks));
   handlers_ = std::make_unique<ShareCommandHandlers>(dm, contacts_.Groups(), *index_);
+
+  // A folder scan or the checksum sync is submitting the share list.
+  points.main.share_list_submitting = [this] { return index_->Busy(); };
+  points.options.move_share_folder = [this](const std::filesystem::path& old_folder,
+                                            const std::filesystem::path& new_folder) {
+    index_->MoveDefaultShareFolder(old_folder.string(), new_folder.string());
+  };
 }
 
 void TShareAttachment::LoggedIn(net::ui::TCorvaneClient& client) {

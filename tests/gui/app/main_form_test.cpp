@@ -164,7 +164,9 @@ TEST_F(MainFormTest, TrayHintAndMenusInOrder) {
   EXPECT_EQ(Captions(top[3]->menu()),
             (QStringList{QStringLiteral("上线(&O)"), "-", QStringLiteral("忙碌(&B)"), QStringLiteral("离开(&T)")}));
   EXPECT_EQ(Captions(form.StatusMenu()),
-            (QStringList{QStringLiteral("上线(&O)"), QStringLiteral("忙碌(&B)"), QStringLiteral("离开(&T)")}));
+            (QStringList{QStringLiteral("上线(&O)"), QStringLiteral("忙碌(&B)"), QStringLiteral("离开(&T)"),
+                         QStringLiteral("自定义(&C)")}));
+  EXPECT_EQ(form.StatusAction(1)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
 }
 
 TEST_F(MainFormTest, TrayCyclesEvery400Ms) {
@@ -257,12 +259,15 @@ TEST_F(MainFormTest, QuitSendsOfflineSavesPlacementAndArmsTheWatchdog) {
   std::vector<std::string> steps;
   hooks.stop_transfers = [&] { steps.push_back("transfers"); };
   hooks.close_chat_windows = [&] { steps.push_back("chats"); };
-  hooks.close_transport = [&] { steps.push_back("transport"); };
+  // What is kept is on disk before the transport closes (closing may wait).
+  hooks.close_transport = [&] {
+    steps.push_back(std::filesystem::exists(placement) ? "transport, placement saved" : "transport");
+  };
   hooks.save_state = [&] { steps.push_back("state"); };
   auto form = LoggedInForm();
   form->SetGeometryFile(placement);
   form->Quit();
-  EXPECT_EQ(steps, (std::vector<std::string>{"transfers", "chats", "transport", "state"}));
+  EXPECT_EQ(steps, (std::vector<std::string>{"transfers", "chats", "state", "transport, placement saved"}));
   EXPECT_EQ(offline_sent, std::vector<bool>{true});
   EXPECT_EQ(form->OwnStatus(), 0);
   EXPECT_FALSE(form->HeartbeatTimer()->isActive());

@@ -1,9 +1,10 @@
 // Chat inside two running windowed clients against the real server: a
 // message sent from one chat window opens the friend's window on the other
-// side, two messages with "MsgAutoShow" off wait in one pending window, and
-// the conversation is on the history page after shutdown. Hostile strangers
-// (names that are paths, a flood of 60,000 datagrams) create nothing outside
-// the user folder and leave a bounded group and few windows.
+// side, two messages with "MsgAutoShow" off wait in one pending window that
+// leaves the queue once the chat is opened, and the conversation is on the
+// history page after shutdown. Hostile strangers (names that are paths, a
+// flood of 60,000 datagrams) create nothing outside the user folder and leave
+// a bounded group and few windows.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 
 #include "app/ui/main_form.h"
 #include "app/ui/message_window_queue.h"
+#include "app/ui/tray_icon.h"
 #include "contacts/history_store.h"
 #include "contacts/rich_text.h"
 #include "contacts/ui/chat_attachment.h"
@@ -125,6 +127,18 @@ TEST_F(ChatClientTest, MessagesReachTheFriendsWindowAndTheHistoryPage) {
   EXPECT_EQ(b.chat->Windows()->WindowCount(), 1);
   EXPECT_FALSE(b.chat->Windows()->FindWindow("10000")->isVisible());
   EXPECT_EQ(b.client->MainForm().MessageQueue().PendingCount(), 1);
+  EXPECT_TRUE(b.client->MainForm().Tray().Cycling());
+
+  // Opening that chat from the friend tree shows the waiting window: it leaves
+  // the queue and the tray stops cycling.
+  TChatForm* opened = b.chat->OpenChat("10000");
+  EXPECT_EQ(opened, b.chat->Windows()->FindWindow("10000"));
+  ASSERT_NE(opened, nullptr);
+  EXPECT_TRUE(opened->isVisible());
+  EXPECT_EQ(b.client->MainForm().MessageQueue().PendingCount(), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !b.client->MainForm().Tray().Cycling(); }, 5000));
+  EXPECT_TRUE(b.client->MainForm().Tray().ImageList() == app::ui::TrayImages::kNormal);
+  EXPECT_EQ(b.client->MainForm().Tray().Index(), b.client->MainForm().OwnStatus());
 
   // Shutdown closes A's window, which writes its page.
   ASSERT_TRUE(QTest::qWaitFor([&] { return !to_b->Sending(); }, 10000));

@@ -16,8 +16,7 @@
 #include "app/recording_dialogs.h"
 #include "app/ui/main_form.h"
 #include "client_folders.h"
-#include "contacts/ui/chat_attachment.h"
-#include "contacts/ui/contacts_attachment.h"
+#include "client/ui/compose_client.h"
 #include "integration/server_process.h"
 #include "media/id3v1.h"
 #include "media/ui/form_music_info.h"
@@ -52,16 +51,9 @@ class MediaAttachmentTest : public ::testing::Test {
   // The composition of the entry point.
   void LogIn() {
     client = std::make_unique<net::ui::TCorvaneClient>(corvane::testing::TestClientSetup(dir.path()), dialogs);
-    auto contacts_part = std::make_unique<contacts::ui::TContactsAttachment>();
-    auto chat_part = std::make_unique<contacts::ui::TChatAttachment>(*contacts_part);
-    auto share_part = std::make_unique<share::ui::TShareAttachment>(*contacts_part);
-    shares = share_part.get();
-    auto media_part = std::make_unique<TMediaAttachment>(*share_part);
-    media = media_part.get();
-    client->Attach(std::move(media_part));
-    client->Attach(std::move(contacts_part));
-    client->Attach(std::move(chat_part));
-    client->Attach(std::move(share_part));
+    const client::ui::ComposedParts parts = client::ui::ComposeClient(*client);
+    shares = parts.share;
+    media = parts.media;
     corvane::testing::SaveAutoLogin(*client, server.MainPort(), "10000", "demo");
     client->Open();
     client->StartLogin();

@@ -12,8 +12,7 @@
 #include "app/recording_dialogs.h"
 #include "app/ui/main_form.h"
 #include "client_folders.h"
-#include "contacts/ui/chat_attachment.h"
-#include "contacts/ui/contacts_attachment.h"
+#include "client/ui/compose_client.h"
 #include "integration/server_process.h"
 #include "media/ui/media_attachment.h"
 #include "media/ui/mpris_service.h"
@@ -41,15 +40,7 @@ class MprisTest : public ::testing::Test {
     ASSERT_TRUE(corvane::testing::MakeWavClip(dir / "second.wav", 1.0, 880));
 
     client = std::make_unique<net::ui::TCorvaneClient>(corvane::testing::TestClientSetup(dir.path()), dialogs);
-    auto contacts_part = std::make_unique<contacts::ui::TContactsAttachment>();
-    auto chat_part = std::make_unique<contacts::ui::TChatAttachment>(*contacts_part);
-    auto share_part = std::make_unique<share::ui::TShareAttachment>(*contacts_part);
-    auto media_part = std::make_unique<TMediaAttachment>(*share_part);
-    media = media_part.get();
-    client->Attach(std::move(media_part));
-    client->Attach(std::move(contacts_part));
-    client->Attach(std::move(chat_part));
-    client->Attach(std::move(share_part));
+    media = client::ui::ComposeClient(*client).media;
     corvane::testing::SaveAutoLogin(*client, server.MainPort(), "10000", "demo");
     client->Open();
     client->StartLogin();

@@ -81,6 +81,16 @@ TEST_F(DispatcherHandlersTest, FileToShareIsReportedWithoutAnswer) {
   EXPECT_EQ(rig.Reported().Entries(), Entries{"share_file song.mp3|live"});
 }
 
+TEST_F(DispatcherHandlersTest, UserInterfaceCommandIsReportedWithoutAnswer) {
+  EXPECT_EQ(rig.Exchange(rig.MainServer(), RecordBuilder(30).Add(59, "70").Add(72, "10001").Take()),
+            std::nullopt);
+  // A kind that is no number reaches nobody's switch as a real kind.
+  EXPECT_EQ(rig.Exchange(rig.MainServer(), RecordBuilder(30).Add(59, "x").Add(72, "t").Take()), std::nullopt);
+  FakeParty stranger;
+  EXPECT_EQ(rig.Exchange(stranger, RecordBuilder(30).Add(59, "31").Take()), std::nullopt);
+  EXPECT_EQ(rig.Reported().Entries(), (Entries{"ui_command 70|10001", "ui_command -1|t"}));
+}
+
 TEST_F(DispatcherHandlersTest, BanNoticeCreatesAndLiftsTheMarkerForTheOwnAccountOnly) {
   ASSERT_FALSE(std::filesystem::exists(rig.SystemFolder()));
 
