@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QObject>
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -14,8 +13,6 @@
 #include "app/text_list.h"
 #include "app/ui/qt_user_dialogs.h"
 #include "app/ui/tray_icon.h"
-#include "contacts/ui/chat_attachment.h"
-#include "contacts/ui/contacts_attachment.h"
 #include "net/account_texts.h"
 #include "net/ban_marker.h"
 #include "net/command_record.h"
@@ -24,7 +21,7 @@
 #include "net/wire_text.h"
 #include "platform/instance_lock.h"
 #include "platform/paths.h"
-#include "share/ui/share_attachment.h"
+#include "share/ui/client_parts.h"
 
 namespace {
 using namespace corvane;
@@ -70,12 +67,7 @@ int main(int argc, char** argv) {
   setup.system_folder = platform::SystemFolder();
   setup.program_file = program_file;
   net::ui::TCorvaneClient client(setup, dialogs);
-  auto contacts_part = std::make_unique<contacts::ui::TContactsAttachment>();
-  auto chat_part = std::make_unique<contacts::ui::TChatAttachment>(*contacts_part);
-  auto share_part = std::make_unique<share::ui::TShareAttachment>(*contacts_part);
-  client.Attach(std::move(contacts_part));
-  client.Attach(std::move(chat_part));
-  client.Attach(std::move(share_part));
+  share::ui::AttachClientParts(client);
   try {
     client.Open();
   } catch (const std::runtime_error& error) {

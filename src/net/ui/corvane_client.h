@@ -85,7 +85,10 @@ class TCorvaneClient final : public QObject {
   const app::ui::MainFormHooks& Hooks() const { return main_hooks_; }
   app::ui::UserDialogs& Dialogs() { return dialogs_; }
   app::SoundPlayer& Sounds() { return *sounds_; }
+  // Made by Open after every attachment's Opened: an attachment reaches it
+  // when it runs, never while it opens.
   TNetServices& Services() { return *services_; }
+  const std::filesystem::path& ProgramFolder() const { return setup_.program_folder; }
   // The logged-in user's folder; empty before login.
   const std::filesystem::path& UserFolder() const { return user_folder_; }
 
