@@ -266,5 +266,23 @@ TEST_F(SharePagesTest, OneHundredSharedSongsEarnFourActiveDownloads) {
   EXPECT_EQ(a.Transfers().SharesPage()->LimitLabel()->text(), QStringLiteral("正在下载其它用户的文件"));
 }
 
+TEST_F(SharePagesTest, QuittingSavesTheDownloadListAndDeletesUnlistedTemporaryFiles) {
+  RunningClient a;
+  LogIn(a, "10000");
+  TAFile file;
+  file.name = "kept.mp3";
+  file.size = 5000;
+  file.file_id = MakeFileID(file.name, 5000);
+  file.owner_account = "10001";
+  ASSERT_TRUE(a.Transfers().DownloadFile(file, {}, (dir / "kept").string(), false));
+  const fs::path temp_down = UserFolder("10000") / "TempDown";
+  WriteFileBytes(temp_down / "stray.mp3.pnd", "left by a crash");
+
+  a.client->MainForm().Quit();
+  EXPECT_FALSE(fs::exists(temp_down / "stray.mp3.pnd"));
+  const std::string list = ReadFileBytes(UserFolder("10000") / "Downhis.ini");
+  EXPECT_NE(list.find("kept.mp3"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace corvane::share::ui
