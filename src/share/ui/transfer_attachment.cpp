@@ -89,7 +89,10 @@ void TTransferAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::Attac
     if (earlier_stop) earlier_stop();
     StopForShutdown();
   };
-  points.options.push_transfer_settings = [this](int channels, int bandwidth_k, bool download_while_listening) {
+  auto earlier_push = points.options.push_transfer_settings;
+  points.options.push_transfer_settings = [this, earlier_push](int channels, int bandwidth_k,
+                                                               bool download_while_listening) {
+    if (earlier_push) earlier_push(channels, bandwidth_k, download_while_listening);
     transfer_->SetUploadChannels(channels);
     transfer_->SetBandwidth(bandwidth_k);
     transfer_->SetDownloadWhileListening(download_while_listening);
