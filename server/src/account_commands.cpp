@@ -147,7 +147,7 @@ net::Bytes AccountCommands::LoginReply(const AccountRecord& record, const Sessio
       .AddNumber(119, session.row.port)
       .Add(120, "0")
       .AddNumber(121, static_cast<std::int64_t>(ctx_.sessions.Count()))
-      .AddNumber(122, 0)
+      .AddNumber(122, ctx_.shared_file_total())
       .Add(123, MessageHostFor(session.row.ip))
       .AddNumber(124, login_count)
       .Add(197, record.domain)

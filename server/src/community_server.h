@@ -36,6 +36,7 @@
 #include "server_request.h"
 #include "share_commands.h"
 #include "shared_file_store.h"
+#include "shared_file_total.h"
 
 namespace corvane::server {
 
@@ -90,6 +91,7 @@ class CommunityServer {
   PasswordHasher hasher_;
   VerificationCodes codes_;
   PushSender pushes_;
+  SharedFileTotal shared_total_;
   ServerContext ctx_;
   NatDetector nat_;
   PasswordPool password_pool_;

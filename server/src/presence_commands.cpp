@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
 
 #include "net/cipher_keys.h"
 #include "net/string_ciphers.h"
@@ -81,7 +82,8 @@ net::Bytes PresenceCommands::Heartbeat(const ServerRequest& request) {
   }
 
   auto online = static_cast<std::int32_t>(ctx_.sessions.Count());
-  std::int32_t shared_files = 0;
+  const auto shared_files = static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(ctx_.shared_file_total(), 0, std::numeric_limits<std::int32_t>::max()));
   net::Bytes queued_fields;
   if (c.Text(66) == "0" && ctx_.store.QueuedCount(*account) > 0) {
     for (const std::string& record :

@@ -23,6 +23,7 @@ struct ServerContext {
   PushSender& pushes;
   VerificationCodes& codes;
   std::function<std::int64_t()> now_ms;  // monotonic milliseconds
+  std::function<std::int64_t()> shared_file_total;  // files in the search index
 };
 
 }  // namespace corvane::server

@@ -34,6 +34,19 @@ std::string FormatSize(std::int64_t bytes) {
   return Scaled(bytes, kGiga, 'G');
 }
 
+std::string FormatKilobytes(std::int64_t bytes) {
+  // Hundredths of a kilobyte, rounded half away from zero.
+  const bool negative = bytes < 0;
+  const std::int64_t magnitude = negative ? -bytes : bytes;
+  const std::int64_t hundredths = (magnitude * 100 + kKilo / 2) / kKilo;
+  std::string whole = std::to_string(hundredths / 100);
+  for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(whole.size()) - 3; at > 0; at -= 3)
+    whole.insert(static_cast<std::size_t>(at), ",");
+  std::string text = (negative ? "-" : "") + whole + "." + TwoDigits(hundredths % 100);
+  if (text.size() < 10) text.insert(0, 10 - text.size(), ' ');
+  return text + "KB";
+}
+
 std::string FormatPercent(std::int64_t total, std::int64_t done) {
   if (total <= 0 || done < 0) return "00.00%";
   if (done == total) return "100.00%";

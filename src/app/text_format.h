@@ -13,6 +13,10 @@ namespace corvane::app {
 // before the unit ("1.00K", "1024.00K", "1.00M"). Negative counts print as numbers.
 std::string FormatSize(std::int64_t bytes);
 
+// Bytes as kilobytes with two decimals, thousands separators and "KB",
+// right-aligned in ten characters before the unit ("  4,096.00KB").
+std::string FormatKilobytes(std::int64_t bytes);
+
 // Progress of done out of total as "dd.dd%": "00.00%" for a zero total,
 // "100.00%" when done equals total, otherwise done * 10000 / total truncated
 // ("33.33%", "05.00%"). More than total keeps every digit ("150.00%").

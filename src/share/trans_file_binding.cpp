@@ -1,5 +1,10 @@
 #include "share/trans_file_binding.h"
 
+#include "net/cipher_keys.h"
+#include "net/command_record.h"
+#include "net/hex_text_cipher.h"
+#include "share/traversal_records.h"
+
 namespace corvane::share {
 
 void UseTransport(TTCPTransFile::Events& events, net::TClientCommandDM& dm) {
@@ -12,6 +17,28 @@ void UseTransport(TTCPTransFile::Events& events, net::TClientCommandDM& dm) {
   events.on_udp_send_data = [&transport](const std::string& host, int port,
                                          const std::string& data) {
     transport.SendRaw(host, port, data);
+  };
+}
+
+void UseServerForHolders(TTCPTransFile::Events& events, net::TClientCommandDM& dm,
+                         std::function<std::string()> own_account) {
+  events.on_get_file_id_info = [&dm, own_account](const std::string& id, const std::string&) {
+    const net::HexTextCipher cipher(net::CommandKey());
+    net::RecordBuilder record(12);
+    record.Add(51, cipher.Encipher(own_account())).Add(70, "2").Add(72, id).Add(59, "2");
+    const net::Bytes reply = dm.ServerRequest(record.View(), true);
+    if (!net::IsReplyOk(reply)) return std::string();
+    net::FieldList fields;
+    net::SplitFields(std::string_view(reply).substr(4), fields);
+    return net::FindFieldText(fields, 133);
+  };
+  events.on_tell_con_me = [&dm, own_account](const std::string& id, const std::string& send_dir,
+                                             std::int64_t holder) {
+    const net::Endpoint server = dm.Servers().Main();
+    dm.SendCommand(server.host, server.port,
+                   BuildConnectRequest(net::ParseNumber(own_account(), 0), "", dm.Port(), holder,
+                                       id, send_dir, dm.Session().NatType()),
+                   false);
   };
 }
 

@@ -19,6 +19,13 @@ inline constexpr std::size_t kTransferQueueCapacity = 8192;
 // The events a component needs to send through `dm`: OnUdpRequestDlg and
 // OnUdpSendData on its transport. Other events stay as they are.
 void UseTransport(TTCPTransFile::Events& events, net::TClientCommandDM& dm);
+// OnGetFileIDInfo (the holders the server names, field 133 of an OK reply)
+// and OnTellConMe (a holder asked through the server to send its traversal
+// notice first, code 18) through `dm`'s server. `own_account` gives the
+// logged-in account's number text when called; `dm` must outlive the
+// component.
+void UseServerForHolders(TTCPTransFile::Events& events, net::TClientCommandDM& dm,
+                         std::function<std::string()> own_account);
 // Routes the module's transfer hooks into `transfer` and widens the receive
 // queue.
 void BindTransferHooks(net::TClientCommandDM& dm, TTCPTransFile& transfer);

@@ -21,6 +21,7 @@ inline void UseClientFolders(const std::filesystem::path& dir) {
   setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
   setenv("CORVANE_LOCAL_ADDRESS", "127.0.0.1", 1);
   setenv("CORVANE_SITE_URL", "http://127.0.0.1:1", 1);
+  setenv("CORVANE_DOWNLOAD_DIR", (dir / "downloads").c_str(), 1);
   fs::create_directories(dir / "run");
   fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
 }

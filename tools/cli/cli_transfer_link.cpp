@@ -2,36 +2,14 @@
 
 #include <filesystem>
 
-#include "net/cipher_keys.h"
 #include "net/command_record.h"
-#include "net/hex_text_cipher.h"
 #include "platform/paths.h"
 #include "share/trans_file_binding.h"
-#include "share/traversal_records.h"
 
 namespace corvane::cli {
 
 void UseServerForHolders(share::TTCPTransFile::Events& events, CliClient& client) {
-  events.on_get_file_id_info = [&client](const std::string& id, const std::string&) {
-    const net::HexTextCipher cipher(net::CommandKey());
-    net::RecordBuilder record(12);
-    record.Add(51, cipher.Encipher(client.Account())).Add(70, "2").Add(72, id).Add(59, "2");
-    const net::Bytes reply = client.Dm().ServerRequest(record.View(), true);
-    if (!net::IsReplyOk(reply)) return std::string();
-    net::FieldList fields;
-    net::SplitFields(std::string_view(reply).substr(4), fields);
-    return net::FindFieldText(fields, 133);
-  };
-  // A holder behind a translator is asked, through the server, to send first.
-  events.on_tell_con_me = [&client](const std::string& id, const std::string& send_dir,
-                                    std::int64_t holder) {
-    net::TClientCommandDM& dm = client.Dm();
-    const net::Endpoint server = dm.Servers().Main();
-    dm.SendCommand(server.host, server.port,
-                   share::BuildConnectRequest(net::ParseNumber(client.Account(), 0), "", dm.Port(),
-                                              holder, id, send_dir, dm.Session().NatType()),
-                   false);
-  };
+  share::UseServerForHolders(events, client.Dm(), [&client] { return client.Account(); });
 }
 
 std::unique_ptr<net::ClientCommandHandlers> HostTransfer(CliClient& client,

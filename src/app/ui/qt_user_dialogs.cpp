@@ -1,6 +1,8 @@
 #include "app/ui/qt_user_dialogs.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace corvane::app::ui {
@@ -20,6 +22,14 @@ bool QtUserDialogs::Ask(QWidget* parent, const QString& text, const QString& tit
 
 QString QtUserDialogs::ChooseFolder(QWidget* parent, const QString& title, const QString& start) {
   return QFileDialog::getExistingDirectory(parent, title, start);
+}
+
+std::optional<QString> QtUserDialogs::InputText(QWidget* parent, const QString& title, const QString& label,
+                                                const QString& preset) {
+  bool ok = false;
+  const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, preset, &ok);
+  if (!ok) return std::nullopt;
+  return text;
 }
 
 }  // namespace corvane::app::ui

@@ -11,6 +11,8 @@ class QtUserDialogs final : public UserDialogs {
                    MessageIcon icon) override;
   bool Ask(QWidget* parent, const QString& text, const QString& title) override;
   QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) override;
+  std::optional<QString> InputText(QWidget* parent, const QString& title, const QString& label,
+                                   const QString& preset) override;
 };
 
 }  // namespace corvane::app::ui

@@ -30,7 +30,8 @@ TStatusStrip::TStatusStrip(QWidget* parent)
       uploads_(NewLabel("stripUploads", this)),
       points_(NewLabel("stripPoints", this)),
       files_(NewLabel("stripSharedFiles", this)),
-      users_(NewLabel("stripUsersOnline", this)) {
+      users_(NewLabel("stripUsersOnline", this)),
+      status_text_(NewLabel("stripStatusText", this)) {
   nick_->setObjectName(QStringLiteral("stripNick"));
   nick_->setFlat(true);
   nick_->setCursor(Qt::PointingHandCursor);
@@ -55,6 +56,7 @@ TStatusStrip::TStatusStrip(QWidget* parent)
   rows->setSpacing(2);
   rows->addLayout(top);
   rows->addLayout(bottom);
+  rows->addWidget(status_text_);
 
   SetNatType(0);
   SetDomain(QString());
@@ -62,6 +64,10 @@ TStatusStrip::TStatusStrip(QWidget* parent)
   SetPoints(0);
   SetOnlineCounters(1, 1);
 }
+
+void TStatusStrip::SetStatusText(const QString& text) { status_text_->setText(text); }
+
+QString TStatusStrip::StatusText() const { return status_text_->text(); }
 
 void TStatusStrip::SetAccount(const QString& account) { account_->setText(account); }
 

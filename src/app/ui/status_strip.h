@@ -29,6 +29,9 @@ class TStatusStrip final : public QWidget {
   void SetDownloadFolder(const QString& folder);
   void SetPoints(long long points);
   void SetOnlineCounters(long long users, long long files);
+  // The status line: what background work and the pages report last.
+  void SetStatusText(const QString& text);
+  QString StatusText() const;
 
   // The nickname button, where the status menu opens.
   QPushButton* NickButton() const { return nick_; }
@@ -48,6 +51,7 @@ class TStatusStrip final : public QWidget {
   QLabel* points_;
   QLabel* files_;
   QLabel* users_;  // kept hidden: the number of users online
+  QLabel* status_text_;
 };
 
 }  // namespace corvane::app::ui

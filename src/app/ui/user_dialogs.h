@@ -3,6 +3,7 @@
 // be driven by tests without a blocking modal loop. UI thread only.
 
 #include <QString>
+#include <optional>
 
 class QWidget;
 
@@ -20,6 +21,9 @@ class UserDialogs {
   virtual bool Ask(QWidget* parent, const QString& text, const QString& title) = 0;
   // The folder picker starting at `start`; empty when cancelled.
   virtual QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) = 0;
+  // A one-line input box preset to `preset`; nothing when cancelled.
+  virtual std::optional<QString> InputText(QWidget* parent, const QString& title, const QString& label,
+                                           const QString& preset) = 0;
 };
 
 }  // namespace corvane::app::ui

@@ -13,7 +13,8 @@ class TContactsAttachment;
 
 namespace corvane::share::ui {
 class TShareAttachment;
-}
+class TTransferAttachment;
+}  // namespace corvane::share::ui
 
 namespace corvane::media::ui {
 class TMediaAttachment;
@@ -26,6 +27,7 @@ struct ComposedParts {
   contacts::ui::TContactsAttachment* contacts = nullptr;
   contacts::ui::TChatAttachment* chat = nullptr;
   share::ui::TShareAttachment* share = nullptr;
+  share::ui::TTransferAttachment* transfers = nullptr;
   media::ui::TMediaAttachment* media = nullptr;
 };
 

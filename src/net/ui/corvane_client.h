@@ -102,6 +102,7 @@ class TCorvaneClient final : public QObject {
   // Made at the end of Open(), after the attachments have opened: they look
   // the service threads up when they use them, never while opening.
   TNetServices& Services() { return *services_; }
+  const std::filesystem::path& ProgramFolder() const { return setup_.program_folder; }
   // The logged-in user's folder; empty before login.
   const std::filesystem::path& UserFolder() const { return user_folder_; }
 

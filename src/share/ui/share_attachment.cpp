@@ -25,9 +25,15 @@ void TShareAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::AttachPo
   };
   link.request = [&dm](const net::Bytes& record) { return dm.ServerRequest(record, false); };
   ShareIndexHooks hooks;
-  // The service threads are made after the attachments open: look them up
-  // when a name is checked, never before.
+  // The service threads (and their keyword lists) are made after every
+  // attachment opened, so the lists are looked up when a name is checked.
   hooks.is_blocked_name = [&client](std::string_view name) { return client.Services().IsBlockedName(name); };
+  hooks.status = [this](const std::string& text) {
+    if (events_.status) events_.status(text);
+  };
+  hooks.changed = [this] {
+    if (events_.changed) events_.changed();
+  };
   // Until login the database is closed: the index is empty and a browse gets
   // an empty listing.
   index_ = std::make_unique<ShareIndex>(db_, std::move(link), std::move(hooks));

@@ -9,7 +9,9 @@
 // Threads: UI thread; the index runs its scans and announcements on its own
 // workers and the browse handlers on transport workers.
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "contacts/ui/contacts_attachment.h"
 #include "net/ui/client_attachment.h"
@@ -18,6 +20,13 @@
 #include "share/share_index.h"
 
 namespace corvane::share::ui {
+
+// What the index reports to the windows, filled by the pages' part after
+// attaching; raised on the index's workers (the receiver queues them).
+struct ShareIndexEvents {
+  std::function<void(const std::string& text)> status;  // the status line
+  std::function<void()> changed;                         // rebuild the share tree
+};
 
 class TShareAttachment final : public net::ui::ClientAttachment {
  public:
@@ -31,9 +40,11 @@ class TShareAttachment final : public net::ui::ClientAttachment {
 
   bool DatabaseOpen() const { return db_.IsOpen(); }
   ShareIndex& Index() { return *index_; }
+  ShareIndexEvents& Events() { return events_; }
 
  private:
   contacts::ui::TContactsAttachment& contacts_;
+  ShareIndexEvents events_;
   ClientDatabase db_;
   std::unique_ptr<ShareIndex> index_;
   std::unique_ptr<ShareCommandHandlers> handlers_;

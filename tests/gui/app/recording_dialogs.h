@@ -31,12 +31,22 @@ class RecordingDialogs final : public UserDialogs {
     return folder_answer;
   }
 
+  std::optional<QString> InputText(QWidget*, const QString& title, const QString& label,
+                                   const QString& preset) override {
+    inputs.push_back({label, title, MessageIcon::kInformation});
+    input_preset = preset;
+    return input_answer;
+  }
+
   std::vector<Message> messages;
   std::vector<Message> questions;  // what Ask was asked
   bool answer_yes = true;          // what Ask answers
   QString folder_answer;  // what the picker "chooses"; empty is a cancel
   QString folder_title;
   QString folder_start;
+  std::vector<Message> inputs;          // what InputText asked (text = label)
+  std::optional<QString> input_answer;  // what it answers; nothing is a cancel
+  QString input_preset;
 };
 
 }  // namespace corvane::app::ui

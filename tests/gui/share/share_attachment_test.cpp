@@ -10,9 +10,9 @@
 #include "app/recording_dialogs.h"
 #include "app/ui/main_form.h"
 #include "client_folders.h"
-#include "contacts/ui/contacts_attachment.h"
 #include "integration/server_process.h"
 #include "net/ui/corvane_client.h"
+#include "client/ui/compose_client.h"
 #include "share/ui/share_attachment.h"
 
 namespace corvane::share::ui {
@@ -34,11 +34,7 @@ class ShareAttachmentTest : public ::testing::Test {
   void LogIn() {
     const net::ui::ClientSetup setup = corvane::testing::TestClientSetup(dir.path());
     client = std::make_unique<net::ui::TCorvaneClient>(setup, dialogs);
-    auto contacts = std::make_unique<contacts::ui::TContactsAttachment>();
-    auto shares = std::make_unique<TShareAttachment>(*contacts);
-    share = shares.get();
-    client->Attach(std::move(contacts));
-    client->Attach(std::move(shares));
+    share = client::ui::ComposeClient(*client).share;
     corvane::testing::SaveAutoLogin(*client, server.MainPort(), "10000", "demo");
     client->Open();
     client->StartLogin();

@@ -39,6 +39,13 @@ struct PercentCase {
   const char* text;
 };
 
+TEST(FormatKilobytesTest, TwoDecimalsSeparatorsAndWidth) {
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {0, "      0.00KB"}, {1024, "      1.00KB"}, {1536, "      1.50KB"},
+      {4194304, "  4,096.00KB"}, {1073741824, "1,048,576.00KB"}, {5, "      0.00KB"}};
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(FormatKilobytes(bytes), text) << bytes;
+}
+
 TEST(FormatPercentTest, Cases) {
   const PercentCase cases[] = {
       {3, 1, "33.33%"},

@@ -1,0 +1,42 @@
+#pragma once
+// "选择下载路径": the folder a download goes to, chosen from the recent
+// folders (SelDirInfo.inf in the program folder) or with the folder picker.
+// UI thread only.
+
+#include <QDialog>
+#include <QString>
+#include <filesystem>
+#include <optional>
+
+class QComboBox;
+
+namespace corvane::net::ui {
+class TCorvaneClient;
+}
+
+namespace corvane::share::ui {
+
+class TDownloadFolderDialog final : public QDialog {
+  Q_OBJECT
+
+ public:
+  // `file_name` is shown after "文件："; `fallback` is the list when the file
+  // of recent folders is missing.
+  TDownloadFolderDialog(net::ui::TCorvaneClient& client, const std::filesystem::path& fallback,
+                        const QString& file_name, QWidget* parent = nullptr);
+
+  QComboBox* Folders() const { return folders_; }
+  // "确定(&Y)": the chosen folder goes to the top of the recent list.
+  QString Accept();
+
+ private:
+  net::ui::TCorvaneClient& client_;
+  std::filesystem::path list_file_;
+  QComboBox* folders_;
+};
+
+// Runs the dialog; the chosen folder, nothing when cancelled.
+std::optional<QString> AskDownloadFolder(QWidget* parent, net::ui::TCorvaneClient& client,
+                                         const std::filesystem::path& fallback, const QString& file_name);
+
+}  // namespace corvane::share::ui

@@ -1,0 +1,83 @@
+#pragma once
+// TTransfersPage: the page "传输管理". Every 200 ms while the main window is
+// visible it reads the transfer component's status texts into row models,
+// shows the download and upload counts on the main window and, when this page
+// is shown, brings the lists in line by adding or removing rows and setting
+// only the cells whose text changed. Its commands start, stop and cancel the
+// selected downloads.
+// UI thread only.
+
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "share/transfer_rows.h"
+
+class QLabel;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace corvane::net::ui {
+class TCorvaneClient;
+}
+
+namespace corvane::share::ui {
+
+class TTransferAttachment;
+
+class TTransfersPage final : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kRefreshMs = 200;
+  static constexpr int kMaxStartsPerUse = 4;
+  static constexpr int kUploadPanelOpen = 100;
+  static constexpr int kUploadPanelClosed = 17;
+
+  TTransfersPage(TTransferAttachment& transfers, net::ui::TCorvaneClient& client, QWidget* parent = nullptr);
+
+  void StartRefresh();
+  void StopRefresh();
+  // One refresh pass (the timer's).
+  void Refresh();
+
+  // The commands; a source line stands for its download.
+  void ContinueSelected();  // "继续": at most four per use
+  void StopSelected();      // "停止"
+  void CancelSelected();    // "删除"
+  void StopAll();           // "停止所有任务"
+  void CancelAll();         // "删除全部下载任务"
+  void ToggleUploadPanel();
+
+  QTreeWidget* Downloads() const { return downloads_; }
+  QTreeWidget* Uploads() const { return uploads_; }
+  const std::vector<DownloadRow>& DownloadRows() const { return download_rows_; }
+  // Cells written by the last refresh (for the refresh's cost).
+  int CellsWritten() const { return cells_written_; }
+
+ private:
+  void UpdateDownloadList();
+  void UpdateUploadList();
+  void SetCell(QTreeWidgetItem* item, int column, const std::string& text);
+  std::vector<std::string> SelectedFileIds() const;
+  void OpenDownloadFolder();
+  void OpenHistory();
+
+  TTransferAttachment& transfers_;
+  net::ui::TCorvaneClient& client_;
+  QTimer* refresh_timer_;
+  QTreeWidget* downloads_;
+  QTreeWidget* uploads_;
+  QWidget* upload_panel_;
+  QLabel* finished_;
+  QLabel* failed_;
+  QLabel* uploaded_;
+  std::vector<DownloadRow> download_rows_;
+  std::vector<UploadRow> upload_rows_;
+  bool refreshing_ = false;
+  bool upload_panel_open_ = false;
+  int cells_written_ = 0;
+};
+
+}  // namespace corvane::share::ui

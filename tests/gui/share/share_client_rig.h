@@ -1,0 +1,78 @@
+#pragma once
+// What the share pages' tests share: the real server with two accounts, and
+// windowed clients composed as the program composes them, logged in with a
+// saved login. Shares can be put into an account's local database before it
+// logs in (what `corvane-cli share add` leaves behind).
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <memory>
+#include <string>
+
+#include "app/recording_dialogs.h"
+#include "app/ui/main_form.h"
+#include "client_folders.h"
+#include "integration/server_process.h"
+#include "net/cipher_keys.h"
+#include "net/ui/corvane_client.h"
+#include "share/client_database.h"
+#include "share/share_index.h"
+#include "client/ui/compose_client.h"
+#include "share/ui/share_attachment.h"
+#include "share/ui/transfer_attachment.h"
+#include "support_temp_dir.h"
+
+namespace corvane::share::ui::testing {
+
+struct RunningClient {
+  std::unique_ptr<net::ui::TCorvaneClient> client;
+  client::ui::ComposedParts parts;
+  ShareIndex& Index() { return parts.share->Index(); }
+  TTransferAttachment& Transfers() { return *parts.transfers; }
+};
+
+class ShareClientRig : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.Start());
+    corvane::testing::UseClientFolders(dir.path());
+    for (const char* account : {"10000", "10001"}) {
+      const auto made = server.Admin({"create-account", "--account", account, "--password", "demo"});
+      ASSERT_EQ(made.exit_code, 0) << made.err;
+    }
+  }
+
+  // A windowed client of `account`, logged in and shown.
+  void LogIn(RunningClient& running, const std::string& account) {
+    const net::ui::ClientSetup setup = corvane::testing::TestClientSetup(dir.path(), "sys" + account);
+    running.client = std::make_unique<net::ui::TCorvaneClient>(setup, dialogs);
+    running.parts = client::ui::ComposeClient(*running.client);
+    corvane::testing::SaveAutoLogin(*running.client, server.MainPort(), account, "demo");
+    running.client->Open();
+    running.client->StartLogin();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return running.client->MainForm().StartupComplete(); }, 30000));
+  }
+
+  std::filesystem::path UserFolder(const std::string& account) const { return dir / "home" / account; }
+
+  // Shares `folder` in the account's local database, as a run of the command
+  // line would before the windowed client starts.
+  void ShareBeforeLogin(const std::string& account, const std::filesystem::path& folder) {
+    ClientDatabase db;
+    ASSERT_TRUE(db.OpenDatabase(ClientDatabasePath(UserFolder(account)), net::DatabaseKey()));
+    ShareIndexHooks hooks;
+    hooks.is_blocked_name = [](std::string_view) { return false; };
+    ShareServerLink offline{[](const net::Bytes&) {}, [](const net::Bytes&) { return net::Bytes(); }};
+    ShareIndex index(db, offline, hooks);
+    index.SetDownloadFolder((dir / "downloads").string());
+    ASSERT_EQ(index.AddShareFolder(folder.string()), AddFolderResult::kAdded);
+    index.WaitIdle();
+  }
+
+  corvane::testing::ServerProcess server;
+  corvane::testing::TempDir dir;
+  app::ui::RecordingDialogs dialogs;
+};
+
+}  // namespace corvane::share::ui::testing
