@@ -14,4 +14,8 @@ bool StderrDialogs::Ask(QWidget*, const QString&, const QString&) { return false
 
 QString StderrDialogs::ChooseFolder(QWidget*, const QString&, const QString&) { return {}; }
 
+std::optional<QString> StderrDialogs::InputText(QWidget*, const QString&, const QString&, const QString&) {
+  return std::nullopt;
+}
+
 }  // namespace corvane::updater::ui

@@ -24,8 +24,8 @@ TEST(SharedFileTotal, CountsTheIndexAndRecountsWhenTheCountIsOld) {
   std::int64_t now = 0;
   SharedFileTotal total(files, [&now] { return now; });
   EXPECT_EQ(total.Get(), 0);
-  files.Add(10000, {File("a.mp3"), File("b.mp3")});
-  files.Add(10001, {File("a.mp3")});
+  files.Add(10000, {File("a.mp3"), File("b.mp3")}, 100);
+  files.Add(10001, {File("a.mp3")}, 100);
   now = SharedFileTotal::kMaxAgeMs - 1;
   EXPECT_EQ(total.Get(), 0) << "still the count of a moment ago";
   now = SharedFileTotal::kMaxAgeMs;
