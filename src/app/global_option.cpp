@@ -37,6 +37,7 @@ const BoolKey kBoolKeys[] = {
     {kOptions, "AutoCheckFiles", &UserOptions::auto_check_files},
     {kOptions, "DefauDir", &UserOptions::default_download_dir},
     {kOptions, "AutoCheckNAT", &UserOptions::auto_check_nat},
+    {kOptions, "DesktopNotify", &UserOptions::desktop_notifications},
     {"Play", "RandPlay", &UserOptions::random_play},
     {"Play", "PlayOnly", &UserOptions::play_only},
     {"OnLine", "OnlineDown", &UserOptions::download_while_listening},

@@ -48,6 +48,7 @@ struct UserOptions {
   bool default_download_dir = true;  // Options/DefauDir
   std::string download_dir;          // Options/DownDir; empty = the default folder
   bool auto_check_nat = false;       // Options/AutoCheckNAT
+  bool desktop_notifications = false;  // Options/DesktopNotify: notices also on the desktop's list
   bool random_play = false;          // Play/RandPlay
   bool play_only = false;            // Play/PlayOnly
   bool download_while_listening = true;  // OnLine/OnlineDown

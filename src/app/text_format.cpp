@@ -3,6 +3,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "platform/gbk_codec.h"
+
 namespace corvane::app {
 namespace {
 
@@ -76,30 +78,13 @@ std::string PadRightNbsp(std::string_view text, std::size_t width) {
 
 namespace {
 
-// Length of the well-formed UTF-8 character starting at text[at] (a C1
-// control counts as not well formed here), or 0.
+// Length of the well-formed UTF-8 character starting at text[at], or 0; a
+// C1 control (U+0080..U+009F, lead byte 0xC2) counts as not printable.
 std::size_t PrintableCharLength(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    if (lead == 0xC2) low = 0xA0;  // U+0080..U+009F are C1 controls
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // overlong
-    if (lead == 0xED) high = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;   // overlong
-    if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
-  } else {
+  const std::size_t length = platform::Utf8SequenceLength(text, at);
+  if (length == 2 && static_cast<unsigned char>(text[at]) == 0xC2 &&
+      static_cast<unsigned char>(text[at + 1]) < 0xA0)
     return 0;
-  }
-  if (at + length > text.size() || byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i)
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
   return length;
 }
 

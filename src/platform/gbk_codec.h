@@ -26,6 +26,11 @@ std::string GbkToUtf8(std::string_view gbk);
 std::optional<std::string> TryUtf8ToGbk(std::string_view utf8);
 std::optional<std::string> TryGbkToUtf8(std::string_view gbk);
 
+// Length of the well-formed UTF-8 sequence starting at text[pos], 0 when the
+// bytes there are not one (overlong forms, surrogates and code points above
+// U+10FFFF are malformed). pos must be inside text.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t pos);
+
 // True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view text);
 

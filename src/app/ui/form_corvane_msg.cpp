@@ -10,6 +10,7 @@
 
 #include "app/ui/hot_spot_image.h"
 #include "app/ui/picture_button.h"
+#include "app/ui/desktop_notification.h"
 #include "app/ui/slide_in.h"
 #include "app/ui/ui_resources.h"
 #include "app/ui/window_shape.h"
@@ -96,11 +97,12 @@ void TFormCorvaneMsg::mousePressEvent(QMouseEvent* event) {
   TSkinForm::mousePressEvent(event);
 }
 
-void ShowNotice(const QString& text) {
+void ShowNotice(const QString& text) { ShowNotice(text, QString()); }
+
+void ShowNotice(const QString& text, const QString& title) {
   if (text.isEmpty()) return;
   TFormCorvaneMsg::Acquire()->ShowText(text);
+  RaiseDesktopNotification(title.isEmpty() ? QStringLiteral("Corvane") : title, text);
 }
-
-void ShowNotice(const QString& text, const QString& /*title*/) { ShowNotice(text); }
 
 }  // namespace corvane::app::ui

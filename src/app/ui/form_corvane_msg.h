@@ -48,8 +48,9 @@ class TFormCorvaneMsg final : public TSkinForm {
   QPropertyAnimation* slide_;
 };
 
-// Shows a short notice; an empty text does nothing. A caller's title is
-// accepted for symmetry with message boxes and not shown.
+// Shows a short notice; an empty text does nothing. The pop-up shows no
+// title; a desktop notification raised beside it (when the user wants them)
+// uses the caller's title, else the program's name.
 void ShowNotice(const QString& text);
 void ShowNotice(const QString& text, const QString& title);
 

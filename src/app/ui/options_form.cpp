@@ -46,6 +46,7 @@ const UserCheck kUserChecks[] = {
     {"autoCheckFiles", "允许登录十分后验证文件列表(共享数大会较慢)", &UserOptions::auto_check_files, true},
     {"downloadWhileListening", "试听时同时下载文件", &UserOptions::download_while_listening, true},
     {"autoCheckNat", "每次登录时验证网络类型", &UserOptions::auto_check_nat, false},
+    {"desktopNotify", "提示同时显示在桌面通知中", &UserOptions::desktop_notifications, false},
 };
 
 const char* const kBandwidthChoices[] = {"40", "50", "60", "70", "80", "100", "200", "300", "400", "500", "2000"};
@@ -149,7 +150,7 @@ QWidget* TOptionsForm::BuildCustomisePage() {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
   for (const char* name : {"showFriendLogin", "msgAutoShow", "playSound", "enterSends", "hideFaces",
-                           "onlyOnlineFriends", "refuseStrangers", "addDownloadsToPlay"}) {
+                           "onlyOnlineFriends", "refuseStrangers", "addDownloadsToPlay", "desktopNotify"}) {
     layout->addWidget(NewUserCheck(name));
   }
   layout->addStretch();

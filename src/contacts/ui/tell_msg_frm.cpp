@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <vector>
 
+#include "app/ui/desktop_notification.h"
 #include "app/ui/hot_spot_image.h"
 #include "app/ui/picture_button.h"
 #include "app/ui/slide_in.h"
@@ -40,6 +41,8 @@ TTellMsgFrm* TTellMsgFrm::ShowUserOnline(const QString& nick_name, const QString
   auto* popup = new TTellMsgFrm(nick_name, user_name, std::move(open_chat));
   open_popups.emplace_back(popup);
   popup->SlideIn();
+  app::ui::RaiseDesktopNotification(popup->windowTitle(), QStringLiteral("昵称：") + nick_name +
+                                                              QStringLiteral("\n帐号：") + user_name);
   return popup;
 }
 

@@ -12,6 +12,7 @@
 #include "app/net_address.h"
 #include "app/process.h"
 #include "app/shared_options.h"
+#include "app/ui/desktop_notification.h"
 #include "app/ui/form_about.h"
 #include "app/ui/mpv_sound_player.h"
 #include "app/ui/show_options.h"
@@ -56,9 +57,11 @@ TCorvaneClient::TCorvaneClient(ClientSetup setup, app::ui::UserDialogs& dialogs,
   main_form_ = std::make_unique<TMainForm>(options_, main_hooks_, dialogs_);
   main_form_->SetGeometryFile(
       app::TWindowGeometry::FileFor(setup_.program_folder, setup_.program_file.filename().string()));
+  app::ui::SetDesktopNotificationsWanted([this] { return options_.user.desktop_notifications; });
 }
 
 TCorvaneClient::~TCorvaneClient() {
+  app::ui::SetDesktopNotificationsWanted(nullptr);
   if (dm_) dm_->Session().SetTerminating(true);
   login_run_.reset();
   if (services_) services_->Stop();

@@ -289,6 +289,7 @@ TEST_F(OptionsFormTest, AllDefaultsSetsTheControlsButNotTheStoredValues) {
   options.user.download_dir = (dir / "music").string();
   options.user.auto_check_nat = true;
   options.user.download_while_listening = false;
+  options.user.desktop_notifications = true;
   const UserOptions before = options.user;
 
   TOptionsForm form(options, "", hooks, dialogs);
@@ -301,7 +302,8 @@ TEST_F(OptionsFormTest, AllDefaultsSetsTheControlsButNotTheStoredValues) {
                   {"msgAutoShow", true},      {"playSound", true},         {"enterSends", true},
                   {"hideFaces", false},       {"onlyOnlineFriends", false}, {"refuseStrangers", false},
                   {"autoRedownload", true},   {"autoCheckFiles", true},    {"defaultFolder", true},
-                  {"autoCheckNat", false},    {"downloadWhileListening", true}, {"addDownloadsToPlay", true}};
+                  {"autoCheckNat", false},    {"downloadWhileListening", true}, {"addDownloadsToPlay", true},
+                  {"desktopNotify", false}};
   for (const auto& e : expected) EXPECT_EQ(Check(&form, e.name)->isChecked(), e.checked) << e.name;
   EXPECT_EQ(Find<QComboBox>(&form, "bandwidth")->currentText(), QStringLiteral("40"));
   EXPECT_EQ(Find<QLineEdit>(&form, "channels")->text(), QStringLiteral("2"));

@@ -24,7 +24,7 @@
 #include "media/ui/player_form.h"
 #include "net/ui/corvane_client.h"
 #include "share/ui/share_attachment.h"
-#include "private_bus.h"
+#include "support_private_bus.h"
 #include "support_media_clips.h"
 
 namespace corvane::media::ui {
