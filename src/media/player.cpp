@@ -14,6 +14,12 @@ namespace {
 
 constexpr const char* kLocalPlay = "本地播放";
 constexpr const char* kWebPlay = "在线播放";
+constexpr const char* kBuffering = "正在缓存";
+constexpr const char* kTimedOut = "连接超时";
+// A file still growing: the engine keeps reading past its current end.
+constexpr std::string_view kGrowingFile = "appending://";
+// Playback pauses when it gets this close to what has arrived.
+constexpr double kCatchUpMargin = 1.1;
 constexpr const char* kRadio = "在线电台";
 constexpr const char* kUnknownTitle = "未知标题";
 constexpr std::string_view kShellScheme = "mms://";
@@ -34,14 +40,17 @@ Player::Player(PlaybackEngine& engine, PlayList& list, PlayerHooks hooks)
 
 bool Player::PlayFile(const std::string& path, bool online) {
   radio_mode_ = false;
+  if (!online) StopOnlineListen();
   shown_.indicator = online ? SourceIndicator::kWeb : SourceIndicator::kLocal;
   shown_.status = online ? kWebPlay : kLocalPlay;
   Changed();
   if (!IsPlayable(path) || !engine_.Available()) return false;
   SwitchBackend(online || IsRealMedia(path) ? BackendRole::kStreaming : BackendRole::kFile);
-  if (!(online ? engine_.OpenStream(path) : engine_.OpenFile(path))) return false;
+  const bool growing = online && listening_;
+  if (!(online ? engine_.OpenStream(growing ? std::string(kGrowingFile) + path : path) : engine_.OpenFile(path)))
+    return false;
 
-  shown_.title = TitleOf(path);
+  shown_.title = TitleOf(growing ? listen_name_ : path);
   ms_per_pixel_ = engine_.Length() / kPositionRange;
   shown_.length = "/ " + TimeText(engine_.Length() / 1000);
   shown_.elapsed = TimeText(0);
@@ -107,10 +116,81 @@ bool Player::PlayRow(int row) {
     item.path = kNoLocalPath;
     if (hooks_.list_changed) hooks_.list_changed();
   }
-  // A network item plays only by listening while it downloads.
-  if (!item.local || !PlayFile(item.path, false)) return false;
+  if (item.local) {
+    if (!PlayFile(item.path, false)) return false;
+  } else {
+    // A network item plays only by listening while it downloads.
+    if (!engine_.Available() || !CanListenOnline(item.name, item.size) || !hooks_.listen_start) return false;
+    StartOnlineListen(item);
+    if (!listening_) return false;
+  }
   now_playing_key_ = item.Key();
   return true;
+}
+
+void Player::StartOnlineListen(const TAMusic& item) {
+  engine_.Stop();
+  StopOnlineListen();
+  const std::string target = item.local || item.path != kNoLocalPath || !hooks_.listen_target
+                                 ? item.path
+                                 : hooks_.listen_target(item);
+  if (!hooks_.listen_start || !hooks_.listen_start(item, target)) return;
+  listening_ = true;
+  ListenTimer(true);
+  listen_key_ = item.Key();
+  listen_name_ = item.name;
+  shown_.title = TitleOf(item.name);
+  shown_.indicator = SourceIndicator::kWebWait;
+  shown_.status = kBuffering;
+  shown_.position_left = kPositionThumbMin;
+  Changed();
+}
+
+void Player::StopOnlineListen() {
+  if (listening_ && !listen_key_.empty() && hooks_.listen_cancel) hooks_.listen_cancel(listen_key_);
+  listening_ = false;
+}
+
+void Player::NotifyPlayOnline(const std::string& file_id, const std::string& file, bool continu) {
+  ListenTimer(false);
+  radio_mode_ = false;
+  if (!listening_ || file_id != listen_key_) return;
+  if (!continu) {
+    PlayFile(file, true);
+    return;
+  }
+  engine_.Resume();
+  SetState(PlayState::kPlaying);
+  shown_.indicator = SourceIndicator::kWeb;
+  shown_.status = kWebPlay;
+  Changed();
+}
+
+void Player::OnlineTimedOut() {
+  if (radio_mode_) return;
+  shown_.indicator = SourceIndicator::kWebWait;
+  shown_.status = kTimedOut;
+  StepPlayList(kStepNext);
+}
+
+void Player::WaitForListeningData(std::int64_t position_ms, std::int64_t length_ms) {
+  if (!listening_ || state_ != PlayState::kPlaying || position_ms <= 0 || length_ms <= 0 || !hooks_.listen_progress)
+    return;
+  const std::optional<ListenProgress> progress = hooks_.listen_progress(listen_key_);
+  if (!progress || progress->total <= 0 || progress->received >= progress->total) return;
+  const double arrived = static_cast<double>(progress->received) / static_cast<double>(progress->total);
+  const double played = static_cast<double>(position_ms) / static_cast<double>(length_ms);
+  if (arrived >= played * kCatchUpMargin) return;
+  engine_.Pause();
+  SetState(PlayState::kPaused);
+  shown_.indicator = SourceIndicator::kWebWait;
+  shown_.status = kBuffering;
+  ListenTimer(true);
+  if (hooks_.listen_continue) hooks_.listen_continue(listen_key_);
+}
+
+void Player::ListenTimer(bool start) {
+  if (hooks_.listen_timer) hooks_.listen_timer(start);
 }
 
 void Player::SwitchBackend(BackendRole role) {
@@ -250,6 +330,7 @@ void Player::OnEnginePosition(std::int64_t position_ms, std::int64_t length_ms) 
                                      : kPositionThumbMin;
   shown_.position_left = std::min(left, kPositionThumbMax);
   shown_.elapsed = TimeText(position_ms / 1000);
+  WaitForListeningData(position_ms, length_ms);
   Changed();
 }
 

@@ -40,6 +40,12 @@ struct PlayerShown {
   bool mute_shown = true;  // else the unmute button
 };
 
+// How far the listening download got, in bytes.
+struct ListenProgress {
+  std::int64_t received = 0;
+  std::int64_t total = 0;
+};
+
 struct PlayerHooks {
   // Runs `call` later on the player's thread (engine events).
   std::function<void(std::function<void()> call)> post;
@@ -61,6 +67,21 @@ struct PlayerHooks {
   std::function<void(const std::string& address)> open_in_shell;
   // Previous / next station of the current radio group (the radio page).
   std::function<void(int offset)> step_station;
+
+  // --- Listening while a file downloads (the transfer component) ---
+  // Adds the listening download of a network item into `target` and looks
+  // for its holders; false when it could not be added.
+  std::function<bool(const TAMusic& item, const std::string& target)> listen_start;
+  std::function<void(const std::string& key)> listen_cancel;
+  // Asks for a report (NotifyPlayOnline with `continu`) once more has arrived.
+  std::function<void(const std::string& key)> listen_continue;
+  std::function<std::optional<ListenProgress>(const std::string& key)> listen_progress;
+  // Where the download of a listened item goes: the download folder's music
+  // folder and the item's name.
+  std::function<std::string(const TAMusic& item)> listen_target;
+  // Starts (true) or stops the listening time-out; when it fires, the window
+  // calls OnlineTimedOut.
+  std::function<void(bool start)> listen_timer;
 };
 
 class Player {
@@ -73,6 +94,20 @@ class Player {
   bool PlayFile(const std::string& path, bool online);
   // Plays a row of the play list (offsets in play_options.h).
   void StepPlayList(int offset);
+  // Listens to a network item while it downloads: the download starts now,
+  // playback when the transfer component reports enough data.
+  void StartOnlineListen(const TAMusic& item);
+  // Cancels the listening download, if any.
+  void StopOnlineListen();
+  // The transfer component's report for the listening download: `file` is the
+  // partly downloaded file to open, or, with `continu`, more data arrived
+  // after playback caught up.
+  void NotifyPlayOnline(const std::string& file_id, const std::string& file, bool continu);
+  // The listening time-out fired: go on with the next row.
+  void OnlineTimedOut();
+  bool Listening() const { return listening_; }
+  const std::string& ListeningKey() const { return listen_key_; }
+
   // Plays a radio address ("ppp://" ones converted first); an empty station
   // name is taken from the address.
   void PlayRadioUrl(const std::string& address, const std::string& station);
@@ -121,6 +156,10 @@ class Player {
   void OnEnginePosition(std::int64_t position_ms, std::int64_t length_ms);
   void OnClipEnded();
   void OnEngineFailed(const std::string& reason);
+  // Playback of the listening file has caught up with its download: pause
+  // and wait for more.
+  void WaitForListeningData(std::int64_t position_ms, std::int64_t length_ms);
+  void ListenTimer(bool start);
 
   PlaybackEngine& engine_;
   PlayList& list_;
@@ -135,6 +174,9 @@ class Player {
   std::string radio_url_;
   std::string station_;
   std::string now_playing_key_;
+  bool listening_ = false;
+  std::string listen_key_;
+  std::string listen_name_;  // the item's file name, shown as the title
   PlayerShown shown_;
 };
 

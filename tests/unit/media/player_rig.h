@@ -100,6 +100,15 @@ struct PlayerRig {
     hooks.stream_failed = [this](const std::string& reason) { stream_failures.push_back(reason); };
     hooks.open_in_shell = [this](const std::string& address) { shell_opened.push_back(address); };
     hooks.step_station = [this](int offset) { stations_stepped.push_back(offset); };
+    hooks.listen_start = [this](const media::TAMusic& item, const std::string& target) {
+      listens_started.emplace_back(item.Key(), target);
+      return listen_accepted;
+    };
+    hooks.listen_cancel = [this](const std::string& key) { listens_cancelled.push_back(key); };
+    hooks.listen_continue = [this](const std::string& key) { continues_asked.push_back(key); };
+    hooks.listen_progress = [this](const std::string&) { return listen_progress; };
+    hooks.listen_target = [this](const media::TAMusic& item) { return (dir / "music" / item.name).string(); };
+    hooks.listen_timer = [this](bool start) { listen_timer_running = start; };
     return hooks;
   }
 
@@ -118,6 +127,13 @@ struct PlayerRig {
   std::vector<std::string> stream_failures;
   std::vector<std::string> shell_opened;
   std::vector<int> stations_stepped;
+  // The transfer component as listening sees it.
+  bool listen_accepted = true;
+  std::vector<std::pair<std::string, std::string>> listens_started;  // key, target
+  std::vector<std::string> listens_cancelled;
+  std::vector<std::string> continues_asked;
+  std::optional<media::ListenProgress> listen_progress;
+  bool listen_timer_running = false;
   std::unique_ptr<CountingEngine> engine = std::make_unique<CountingEngine>();
   media::Player player;
 };

@@ -86,6 +86,7 @@ TEST_F(PlayerTest, FiveRowsThatCannotPlayStopAfterFiveAttempts) {
   list.Add(LocalMusic("gone.mp3", 10, (dir / "gone.mp3").string()));
   list.Add(NetworkMusic("far.mp3", 20));  // known to nobody here
   list.Add(NetworkMusic("far.ogg", 30));
+  listen_accepted = false;  // and their listening downloads cannot be added
   list.Focus(1);
   player.StepPlayList(kStepNext);
   EXPECT_EQ(player.State(), PlayState::kStopped);

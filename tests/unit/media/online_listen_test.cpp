@@ -1,0 +1,126 @@
+// Listening while a file downloads, on the real libmpv engine: the download
+// starts first and playback waits for the transfer component's report; the
+// partly downloaded file plays as a growing file; playback that catches up
+// with the download pauses and asks for more; the time-out moves on; playing
+// a local file cancels the listening download.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "media/media_files.h"
+#include "media/player.h"
+#include "player_rig.h"
+
+namespace corvane::media {
+namespace {
+using corvane::testing::PlayerRig;
+
+class OnlineListenTest : public ::testing::Test, public PlayerRig {
+ protected:
+  bool Until(const std::function<bool()>& done) { return posted.RunUntil(done); }
+
+  // The first `bytes` of an mp3 clip, as a listening download holds them.
+  std::filesystem::path PartOf(const std::filesystem::path& clip, std::size_t bytes) {
+    std::ifstream in(clip, std::ios::binary);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::filesystem::path part = dir / "Online1.mp3";
+    std::ofstream(part, std::ios::binary).write(data.data(), static_cast<std::streamsize>(std::min(bytes, data.size())));
+    return part;
+  }
+};
+
+TEST_F(OnlineListenTest, PlaybackWaitsForTheDownloadThenPausesWhenItCatchesUp) {
+  const std::filesystem::path clip = dir / "source.mp3";
+  ASSERT_TRUE(testing::MakeMp3Clip(clip, 4.0)) << "sox/lame missing? run scripts/install-deps";
+  const auto size = static_cast<std::int64_t>(std::filesystem::file_size(clip));
+  list.Add(NetworkMusic("远方的歌.mp3", size));
+  player.StepPlayList(kStepSame);
+
+  // The download starts into the music folder; nothing plays yet.
+  ASSERT_EQ(listens_started.size(), 1u);
+  EXPECT_EQ(listens_started[0].first, list.Items()[0].Key());
+  EXPECT_EQ(listens_started[0].second, (dir / "music" / "远方的歌.mp3").string());
+  EXPECT_TRUE(player.Listening());
+  EXPECT_TRUE(listen_timer_running);
+  EXPECT_EQ(player.Shown().indicator, SourceIndicator::kWebWait);
+  EXPECT_EQ(player.Shown().status, "正在缓存");
+  EXPECT_EQ(player.Shown().title, "远方的歌");
+  EXPECT_TRUE(engine->opened.empty());
+
+  // A report for another file changes nothing.
+  player.NotifyPlayOnline("other.mp3\x03" "1", PartOf(clip, size / 2).string(), false);
+  EXPECT_TRUE(engine->opened.empty());
+
+  // Enough arrived: the partly downloaded file plays as a growing file, under
+  // the item's title.
+  const std::filesystem::path part = PartOf(clip, static_cast<std::size_t>(size / 2));
+  listen_progress = ListenProgress{size / 10, size};
+  player.NotifyPlayOnline(list.Items()[0].Key(), part.string(), false);
+  EXPECT_FALSE(listen_timer_running);
+  ASSERT_EQ(engine->opened.size(), 1u);
+  EXPECT_EQ(engine->opened[0], "appending://" + part.string());
+  EXPECT_EQ(player.Shown().title, "远方的歌");
+  EXPECT_EQ(player.Shown().status, "在线播放");
+
+  // A tenth arrived: once playback passes about a tenth it pauses and asks
+  // the transfer component to report again.
+  ASSERT_TRUE(Until([&] { return player.State() == PlayState::kPaused; }));
+  EXPECT_EQ(continues_asked, std::vector<std::string>{list.Items()[0].Key()});
+  EXPECT_EQ(player.Shown().status, "正在缓存");
+  EXPECT_TRUE(listen_timer_running);
+
+  // More arrived: playback goes on.
+  listen_progress = ListenProgress{size, size};
+  player.NotifyPlayOnline(list.Items()[0].Key(), part.string(), true);
+  EXPECT_EQ(player.State(), PlayState::kPlaying);
+  EXPECT_EQ(player.Shown().status, "在线播放");
+  EXPECT_FALSE(listen_timer_running);
+
+  // A local file ends the listening: its download is cancelled.
+  ASSERT_TRUE(testing::MakeWavClip(dir / "local.wav", 1.0));
+  ASSERT_TRUE(player.PlayFile((dir / "local.wav").string(), false));
+  EXPECT_EQ(listens_cancelled, std::vector<std::string>{list.Items()[0].Key()});
+  EXPECT_FALSE(player.Listening());
+}
+
+TEST_F(OnlineListenTest, RowsThatCannotBeListenedToFailAndTheTimeOutMovesOn) {
+  // Too big, or a format that cannot be listened to while downloading: the
+  // row fails and no download starts.
+  list.Add(NetworkMusic("big.mp3", kOnlineListenMaxSize + 1));
+  list.Add(NetworkMusic("song.wav", 1000));
+  player.StepPlayList(kStepSame);
+  EXPECT_TRUE(listens_started.empty());
+  EXPECT_FALSE(player.Listening());
+
+  // A download the transfer component refuses leaves nothing listening.
+  list.Add(NetworkMusic("ok.mp3", 5000));
+  listen_accepted = false;
+  player.StepPlayList(kStepSame);
+  EXPECT_EQ(listens_started.size(), 1u);
+  EXPECT_FALSE(player.Listening());
+  EXPECT_FALSE(listen_timer_running);
+
+  // Nothing arrives in time: the time-out steps to the next row that plays
+  // (the other two fail, so the listening starts again), cancelling the
+  // stale download first.
+  listen_accepted = true;
+  list.Focus(2);
+  player.StepPlayList(kStepSame);
+  ASSERT_TRUE(player.Listening());
+  player.OnlineTimedOut();
+  EXPECT_EQ(list.Focused(), 2);
+  EXPECT_EQ(listens_started.size(), 3u);
+  EXPECT_EQ(listens_cancelled, std::vector<std::string>{list.Items()[2].Key()});
+  EXPECT_TRUE(player.Listening());
+
+  // When nothing else plays either, the status says the time-out.
+  listen_accepted = false;
+  player.OnlineTimedOut();
+  EXPECT_EQ(player.Shown().status, "连接超时");
+  EXPECT_FALSE(player.Listening());
+}
+
+}  // namespace
+}  // namespace corvane::media
