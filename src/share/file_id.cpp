@@ -31,6 +31,11 @@ std::string UpperHexMd5(const unsigned char* data, std::size_t length) {
 
 }  // namespace
 
+bool IsBareFileName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\\') == std::string_view::npos;
+}
+
 std::string MakeFileID(std::string_view bare_name, std::uint64_t size) {
   std::string id = app::AsciiLower(bare_name);
   id += kFileIdSeparator;

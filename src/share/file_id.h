@@ -18,6 +18,10 @@ inline constexpr char kFileIdSeparator = '\x03';
 // altered), the byte 0x03, the size in decimal: "song.mp3\x034000000".
 std::string MakeFileID(std::string_view bare_name, std::uint64_t size);
 
+// A name from another user that may become a file name here: not empty, not
+// "." or "..", no folder separators.
+bool IsBareFileName(std::string_view name);
+
 // Splits a FileID back into its name and size; false when it has no
 // separator or the size is not a decimal number.
 bool ParseFileID(std::string_view file_id, std::string& name, std::uint64_t& size);

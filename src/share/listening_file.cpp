@@ -39,6 +39,9 @@ bool ListeningFile::Prepare(const std::filesystem::path& path, std::uint64_t siz
   length_ = static_cast<std::uint64_t>(status.st_size);
   if (length_ > size && ::ftruncate(fd_, static_cast<off_t>(size)) == 0) length_ = size;
   if (length_ < size) Pad(size, padding_file);
+  // Without padding the blocks still need their places: the rest of the file
+  // is left as a hole of zeros, which costs no disk.
+  if (length_ < size && ::ftruncate(fd_, static_cast<off_t>(size)) == 0) length_ = size;
   return true;
 }
 

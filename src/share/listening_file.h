@@ -5,8 +5,8 @@
 // a longer file is cut to the download's size; a shorter one is padded with the
 // whole content of the padding file (Online.dll), again and again, then a
 // leading part of it, up to the size, so the player sees a file of full length
-// from the start. Without a padding file (or with an empty one) the file stays
-// short, and blocks beyond its end are not written.
+// from the start. Without a padding file (or with an empty one) the rest is
+// zeros (a sparse file), so the blocks can still be written where they go.
 //
 // One download owns the object; its calls are serialised by the download list's
 // lock. The file is closed by the destructor.

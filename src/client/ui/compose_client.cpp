@@ -15,7 +15,7 @@ ComposedParts ComposeClient(net::ui::TCorvaneClient& client) {
   auto chat = std::make_unique<contacts::ui::TChatAttachment>(*contacts);
   auto share = std::make_unique<share::ui::TShareAttachment>(*contacts);
   auto transfers = std::make_unique<share::ui::TTransferAttachment>(*contacts, *share);
-  auto media = std::make_unique<media::ui::TMediaAttachment>(*share);
+  auto media = std::make_unique<media::ui::TMediaAttachment>(*share, *transfers);
   const ComposedParts parts{contacts.get(), chat.get(), share.get(), transfers.get(), media.get()};
   client.Attach(std::move(contacts));
   client.Attach(std::move(chat));

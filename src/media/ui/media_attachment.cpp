@@ -7,6 +7,7 @@
 #include "media/ui/mpris_service.h"
 #include "media/ui/player_form.h"
 #include "net/ui/corvane_client.h"
+#include "share/file_id.h"
 
 namespace corvane::media::ui {
 namespace {
@@ -18,7 +19,8 @@ constexpr const char* kPlayErrorText =
 
 }  // namespace
 
-TMediaAttachment::TMediaAttachment(share::ui::TShareAttachment& shares) : shares_(shares) {}
+TMediaAttachment::TMediaAttachment(share::ui::TShareAttachment& shares, share::ui::TTransferAttachment& transfers)
+    : shares_(shares), transfers_(transfers) {}
 
 void TMediaAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::AttachPoints /*points*/) {
   client_ = &client;
@@ -38,7 +40,32 @@ void TMediaAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::AttachPo
     client.Dialogs().ShowMessage(&main, QString::fromUtf8(kPlayErrorText) + why, QString::fromUtf8(kPlayErrorTitle),
                                  app::ui::MessageIcon::kWarning);
   };
+  hooks.listen_start = [this](const TAMusic& item, const std::string& target) {
+    if (target.empty()) return false;
+    share::TTCPTransFile& transfer = transfers_.Transfer();
+    if (!transfer.AddDownload(item.Key(), target, "", share::DownType::kListening, true, 0, "",
+                              static_cast<std::uint64_t>(item.size)))
+      return false;
+    transfer.StartDownload(item.Key());
+    return true;
+  };
+  hooks.listen_cancel = [this](const std::string& key) { transfers_.Transfer().CancelDownload(key); };
+  hooks.listen_continue = [this](const std::string& key) { transfers_.Transfer().RequestContinuePlay(key); };
+  hooks.listen_progress = [this](const std::string& key) -> std::optional<ListenProgress> {
+    const auto progress = transfers_.Transfer().GetDownloadProgress(key);
+    if (!progress) return std::nullopt;
+    return ListenProgress{progress->bytes_received, static_cast<std::int64_t>(progress->size)};
+  };
+  // The item's name came from another user: a bare file name or nothing.
+  hooks.listen_target = [this](const TAMusic& item) {
+    if (!share::IsBareFileName(item.name)) return std::string();
+    return (transfers_.DefaultDownloadFolder() / item.name).string();
+  };
   player_ = new TPlayerForm(client.AudioOutput(), std::move(hooks), &main.PlayerPanel());
+  QObject::connect(&transfers_, &share::ui::TTransferAttachment::PlayOnline, player_,
+                   [this](const QString& file_id, const QString& file, bool continu) {
+                     player_->Logic().NotifyPlayOnline(file_id.toStdString(), file.toStdString(), continu);
+                   });
   main.PlayerPanel().layout()->addWidget(player_);
   mpris_ = new TMprisService(*player_, [&main] { main.RestoreFromTray(); }, player_);
 }

@@ -4,12 +4,14 @@
 // rows without a local copy are looked up in the share index; the play
 // options come from the user's options; stream errors show a warning owned
 // by the main window; the desktop's media controls reach the strip over the
-// session bus. At shutdown playback stops.
+// session bus; network rows are listened to while the transfer component
+// downloads them. At shutdown playback stops.
 // UI thread only.
 
 
 #include "net/ui/client_attachment.h"
 #include "share/ui/share_attachment.h"
+#include "share/ui/transfer_attachment.h"
 
 namespace corvane::media::ui {
 
@@ -19,8 +21,9 @@ class TPlayerForm;
 
 class TMediaAttachment final : public net::ui::ClientAttachment {
  public:
-  // `shares` (whose index answers the look-ups) must outlive this.
-  explicit TMediaAttachment(share::ui::TShareAttachment& shares);
+  // `shares` (whose index answers the look-ups) and `transfers` (which
+  // downloads what is listened to) must outlive this.
+  TMediaAttachment(share::ui::TShareAttachment& shares, share::ui::TTransferAttachment& transfers);
 
   void Opened(net::ui::TCorvaneClient& client, net::ui::AttachPoints points) override;
   void SaveState(net::ui::TCorvaneClient& client) override;
@@ -32,6 +35,7 @@ class TMediaAttachment final : public net::ui::ClientAttachment {
 
  private:
   share::ui::TShareAttachment& shares_;
+  share::ui::TTransferAttachment& transfers_;
   net::ui::TCorvaneClient* client_ = nullptr;
   TPlayerForm* player_ = nullptr;  // owned by the main window's player panel, which outlives this
   TMprisService* mpris_ = nullptr;  // owned by the player form

@@ -64,7 +64,24 @@ TPlayerForm::TPlayerForm(const QString& audio_output, PlayerFormHooks hooks, QWi
     if (hooks_.show_play_error) hooks_.show_play_error(Q(reason));
   };
   logic.open_in_shell = [](const std::string& address) { platform::ShellOpen(address); };
+  logic.listen_start = hooks_.listen_start;
+  logic.listen_cancel = hooks_.listen_cancel;
+  logic.listen_continue = hooks_.listen_continue;
+  logic.listen_progress = hooks_.listen_progress;
+  logic.listen_target = hooks_.listen_target;
+  online_time_out_ = new QTimer(this);
+  online_time_out_->setObjectName(QStringLiteral("TimerOnlineTimeOut"));
+  online_time_out_->setSingleShot(true);
+  online_time_out_->setInterval(kOnlineTimeOutMs);
+  logic.listen_timer = [this](bool start) {
+    if (start) {
+      online_time_out_->start();
+    } else {
+      online_time_out_->stop();
+    }
+  };
   player_ = std::make_unique<Player>(*engine_, list_, std::move(logic));
+  connect(online_time_out_, &QTimer::timeout, this, [this] { player_->OnlineTimedOut(); });
 
   BuildControls();
   timer_ = new QTimer(this);

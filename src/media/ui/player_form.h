@@ -32,6 +32,13 @@ struct PlayerFormHooks {
   std::function<PlayOptions()> options;
   // A stream could not be played: show the warning with the engine's reason.
   std::function<void(const QString& reason)> show_play_error;
+  // Listening while a file downloads, through the transfer component (see
+  // PlayerHooks); the window adds the 30-second time-out.
+  std::function<bool(const TAMusic& item, const std::string& target)> listen_start;
+  std::function<void(const std::string& key)> listen_cancel;
+  std::function<void(const std::string& key)> listen_continue;
+  std::function<std::optional<ListenProgress>(const std::string& key)> listen_progress;
+  std::function<std::string(const TAMusic& item)> listen_target;
 };
 
 class TPlayerForm final : public QWidget {
@@ -42,6 +49,7 @@ class TPlayerForm final : public QWidget {
   static constexpr int kTimerMs = 100;
   static constexpr int kScrollStep = 2;
   static constexpr int kTitleLeft = 2;
+  static constexpr int kOnlineTimeOutMs = 30000;
 
   // `audio_output` is libmpv's "ao" ("null" in tests).
   TPlayerForm(const QString& audio_output, PlayerFormHooks hooks, QWidget* parent = nullptr);
@@ -94,6 +102,7 @@ class TPlayerForm final : public QWidget {
   QLabel* web_play_ = nullptr;
   QLabel* web_wait_ = nullptr;
   QTimer* timer_ = nullptr;
+  QTimer* online_time_out_ = nullptr;
 };
 
 }  // namespace corvane::media::ui

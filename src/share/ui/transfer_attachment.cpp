@@ -28,12 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The update package a login reply named, when its name is a bare file name.
-bool IsBareName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-         name.find('\\') == std::string::npos;
-}
-
 // Adds an other-user file's holder as a source, its address refreshed from
 // the contact list when it is a contact.
 void OfferHolder(TTCPTransFile& transfer, const contacts::TAllGroups& groups, const TAFile& holder) {
@@ -118,6 +112,12 @@ TTCPTransFile::Events TTransferAttachment::BuildEvents(net::ui::TCorvaneClient& 
   events.on_down_statu = [this](int status, std::int32_t value) {
     QMetaObject::invokeMethod(this, [this, status, value] { OnDownStatu(status, value); }, Qt::QueuedConnection);
   };
+  events.on_play_online = [this](const std::string& file_id, const std::string& file, bool continu) {
+    QMetaObject::invokeMethod(
+        this, [this, id = QString::fromStdString(file_id), path = QString::fromStdString(file), continu] {
+          emit PlayOnline(id, path, continu);
+        }, Qt::QueuedConnection);
+  };
   events.on_down_finish = [this](const std::string& path, std::int64_t size, int type, const std::string& delivered) {
     QMetaObject::invokeMethod(
         this, [this, path, size, type, delivered] { OnDownFinished(path, size, type, delivered); },
@@ -128,7 +128,7 @@ TTCPTransFile::Events TTransferAttachment::BuildEvents(net::ui::TCorvaneClient& 
 
 std::string TTransferAttachment::FileDirFor(const std::string& file_id) {
   const net::LoginValues values = client_->State().Values();
-  if (IsBareName(values.package_name) && values.package_size > 0 &&
+  if (IsBareFileName(values.package_name) && values.package_size > 0 &&
       app::AsciiLower(file_id) ==
           MakeFileID(values.package_name, static_cast<std::uint64_t>(values.package_size))) {
     const fs::path package = client_->ProgramFolder() / "Up" / values.package_name;
@@ -171,6 +171,8 @@ fs::path TTransferAttachment::DefaultDownloadFolder() const {
 
 bool TTransferAttachment::DownloadFile(const TAFile& file, const std::vector<TAFile>& other_holders,
                                        const std::string& folder, bool start) {
+  // Another user's name for the file: never a path of its own.
+  if (!IsBareFileName(file.name)) return false;
   const fs::path target_folder = folder.empty() ? DefaultDownloadFolder() : fs::path(folder);
   std::error_code error;
   fs::create_directories(target_folder, error);

@@ -86,6 +86,9 @@ class TTransferAttachment final : public QObject, public net::ui::ClientAttachme
  signals:
   // A finished download was indexed (the shares page refreshes).
   void SharesChanged();
+  // The listening download `file_id` has enough data to play from `file`,
+  // or (continu) more arrived after playback caught up with it.
+  void PlayOnline(const QString& file_id, const QString& file, bool continu);
 
  private:
   TTCPTransFile::Events BuildEvents(net::ui::TCorvaneClient& client);

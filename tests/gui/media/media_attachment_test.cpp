@@ -18,6 +18,7 @@
 #include "client_folders.h"
 #include "client/ui/compose_client.h"
 #include "integration/server_process.h"
+#include "integration/share_cli.h"
 #include "media/id3v1.h"
 #include "media/ui/form_music_info.h"
 #include "media/ui/media_attachment.h"
@@ -54,6 +55,7 @@ class MediaAttachmentTest : public ::testing::Test {
     const client::ui::ComposedParts parts = client::ui::ComposeClient(*client);
     shares = parts.share;
     media = parts.media;
+    parts_transfers = parts.transfers;
     corvane::testing::SaveAutoLogin(*client, server.MainPort(), "10000", "demo");
     client->Open();
     client->StartLogin();
@@ -77,6 +79,7 @@ class MediaAttachmentTest : public ::testing::Test {
   std::unique_ptr<net::ui::TCorvaneClient> client;
   TMediaAttachment* media = nullptr;
   share::ui::TShareAttachment* shares = nullptr;
+  share::ui::TTransferAttachment* parts_transfers = nullptr;
 };
 
 TEST_F(MediaAttachmentTest, TheStripFillsThePlayerPanelWithItsControls) {
@@ -237,6 +240,40 @@ TEST_F(MediaAttachmentTest, TheMusicInformationWindowShowsAndWritesTheTag) {
   Child<QPushButton>(*window, "btnNext")->click();  // wraps to the first row
   EXPECT_EQ(window->Row(), 0);
   window->close();
+}
+
+TEST_F(MediaAttachmentTest, ANetworkRowIsListenedToWhileItDownloadsFromAnotherUser) {
+  // Another user shares a song (long enough that playback starts well before
+  // the download ends) and stays online serving it.
+  corvane::testing::ShareCli owner(server);
+  const fs::path theirs = dir / "theirs";
+  fs::create_directories(theirs);
+  ASSERT_TRUE(corvane::testing::MakeMp3Clip(theirs / "listen here.mp3", 40.0));
+  const auto size = static_cast<std::int64_t>(fs::file_size(theirs / "listen here.mp3"));
+  ASSERT_GT(size, 150 * 1024);
+  ASSERT_EQ(owner.Run({"share", "add", theirs.string()}).exit_code, 0);
+  ASSERT_NE(owner.StartServe().find(" files\n"), std::string::npos);
+
+  // Only name and size are known here: the row is listened to.
+  Strip().List().Add(NetworkMusic("listen here.mp3", size));
+  Strip().Logic().StepPlayList(kStepSame);
+  Player& player = Strip().Logic();
+  ASSERT_TRUE(player.Listening());
+  EXPECT_EQ(Text("lbOnlineSta"), "正在缓存");
+
+  // The holder the server names sends it; playback starts on the part that
+  // arrived, under the song's title.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player.Shown().status == "在线播放"; }, 30000)) << player.Shown().status;
+  EXPECT_EQ(player.Shown().title, "listen here");
+  EXPECT_EQ(player.Shown().indicator, SourceIndicator::kWeb);
+
+  // The finished download is kept in the download folder, byte-identical.
+  const fs::path kept = parts_transfers->DefaultDownloadFolder() / "listen here.mp3";
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    std::error_code error;
+    return fs::file_size(kept, error) == static_cast<std::uintmax_t>(size) && !error;
+  }, 60000));
+  EXPECT_EQ(corvane::testing::ReadFileBytes(kept), corvane::testing::ReadFileBytes(theirs / "listen here.mp3"));
 }
 
 }  // namespace

@@ -398,10 +398,15 @@ TEST_F(DownFileAdmTest, ListeningAnnouncesPlayOnlyAfterMoreThan102399Bytes) {
                                 DownType::kListening, true, 2, "", size));
   ASSERT_TRUE(list_.AddSource(id, 2, true, 0, kPort, kHost));
   list_.HandleFileInfo(id, 2, "DIGEST", kHost, kPort);
-  // Without Online.dll the file stays short: blocks beyond its end are not
-  // written, so nothing plays yet.
-  for (std::uint64_t block = 0; block < 101; ++block) Block(id, block, 1024);
-  EXPECT_TRUE(plays_.empty());
+  // Without Online.dll the file is zeros up to the size, and the blocks go
+  // where they belong: play starts once more than 102399 bytes arrived.
+  for (std::uint64_t block = 0; block < 100; ++block) Block(id, block, 1024);
+  EXPECT_TRUE(plays_.empty());  // 102400 bytes arrive with block 99, counted before: 101376
+  Block(id, 100, 1024);         // 102400 before this block: more than 102399
+  ASSERT_EQ(plays_.size(), 1u);
+  EXPECT_FALSE(plays_[0].continu);
+  EXPECT_EQ(plays_[0].file, (dir_ / "OnlineListen" / "Online1.mp3").string());
+  EXPECT_EQ(std::filesystem::file_size(plays_[0].file), size);
   EXPECT_TRUE(writes_.empty());  // never through the block writer
 
   corvane::testing::WriteFileBytes(dir_ / "Online.dll", std::string(4096, 'p'));
@@ -411,21 +416,18 @@ TEST_F(DownFileAdmTest, ListeningAnnouncesPlayOnlyAfterMoreThan102399Bytes) {
   EXPECT_FALSE(list_.GetProgress(id));  // one listening download at a time
   ASSERT_TRUE(list_.AddSource(id2, 2, true, 0, kPort, kHost));
   list_.HandleFileInfo(id2, 2, "DIGEST", kHost, kPort);
-  for (std::uint64_t block = 0; block < 100; ++block) Block(id2, block, 1024);
-  EXPECT_TRUE(plays_.empty());  // 102400 bytes arrive with block 99, counted before: 101376
-  Block(id2, 100, 1024);        // 102400 before this block: more than 102399
-  ASSERT_EQ(plays_.size(), 1u);
-  EXPECT_FALSE(plays_[0].continu);
+  for (std::uint64_t block = 0; block < 101; ++block) Block(id2, block, 1024);
+  ASSERT_EQ(plays_.size(), 2u);
   // The second listening download since start takes the other name.
-  EXPECT_EQ(plays_[0].file, (dir_ / "OnlineListen" / "Online.mp3").string());
-  EXPECT_EQ(corvane::testing::ReadFileBytes(plays_[0].file).substr(0, 1024), std::string(1024, 'b'));
+  EXPECT_EQ(plays_[1].file, (dir_ / "OnlineListen" / "Online.mp3").string());
+  EXPECT_EQ(corvane::testing::ReadFileBytes(plays_[1].file).substr(0, 1024), std::string(1024, 'b'));
 
   list_.RequestContinuePlay(id2);
   for (std::uint64_t block = 101; block < 201; ++block) Block(id2, block, 1024);
-  EXPECT_EQ(plays_.size(), 1u);
+  EXPECT_EQ(plays_.size(), 2u);
   Block(id2, 201, 1024);
-  ASSERT_EQ(plays_.size(), 2u);
-  EXPECT_TRUE(plays_[1].continu);
+  ASSERT_EQ(plays_.size(), 3u);
+  EXPECT_TRUE(plays_[2].continu);
 }
 
 }  // namespace

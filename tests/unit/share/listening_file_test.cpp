@@ -30,8 +30,8 @@ TEST(ListeningFileTest, PreparingSizesTheFileByTheDownloadAndThePaddingFile) {
       {"new file padded with copies, then a leading part", std::nullopt, "abc", 8, "abcabcab"},
       {"existing prefix kept, padding continues after it", "XY", "abc", 7, "XYabcab"},
       {"longer file cut to the size", "0123456789", "abc", 4, "0123"},
-      {"no padding file: stays short", "XY", std::nullopt, 7, "XY"},
-      {"empty padding file: stays short", std::nullopt, "", 5, ""},
+      {"no padding file: zeros up to the size", "XY", std::nullopt, 7, std::string("XY\0\0\0\0\0", 7)},
+      {"empty padding file: zeros up to the size", std::nullopt, "", 5, std::string(5, '\0')},
       {"already the size", "12345", "abc", 5, "12345"},
   };
   for (const Case& c : cases) {
