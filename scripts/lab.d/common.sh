@@ -72,8 +72,21 @@ section() {
 }
 
 # The report: a fixed head, then every scenario's latest section in lab order.
+# The section of the report as it stands (from its heading to the next one):
+# a scenario that did not run here keeps its last figures, even in a clone
+# whose lab folder never saw it.
+kept_section() {
+  [[ -f $report ]] || return 0
+  awk -v heading="## $1" '
+    $0 == heading { keep = 1; print ""; print; next }
+    /^## / { keep = 0 }
+    keep' "$report"
+}
+
 write_report() {
   mkdir -p "$(dirname "$report")"
+  local fresh
+  fresh=$(mktemp)
   {
     cat <<'HEAD'
 # Reliability
@@ -87,10 +100,17 @@ need root and skip themselves otherwise. Work folders and logs stay under
 `$CORVANE_BUILD_ROOT/lab/`.
 HEAD
     local name
+    local -A headings=([kill]="Kill -9 campaigns" [disk]="Full disk" [nat]="Address translators"
+                       [fuzz]="Fuzzing" [soak]="Soak")
     for name in kill disk nat fuzz soak; do
-      [[ -f $sections/$name.md ]] && cat "$sections/$name.md"
+      if [[ -f $sections/$name.md ]]; then
+        cat "$sections/$name.md"
+      else
+        kept_section "${headings[$name]}"
+      fi
     done
     true
-  } >"$report"
+  } >"$fresh"
+  mv "$fresh" "$report"
   echo "lab: wrote $report"
 }
