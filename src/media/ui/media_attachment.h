@@ -4,9 +4,15 @@
 // rows without a local copy are looked up in the share index; the play
 // options come from the user's options; stream errors show a warning owned
 // by the main window; the desktop's media controls reach the strip over the
-// session bus. At shutdown playback stops.
+// session bus. The radio page fills the main window's radio page: its lists
+// follow the service thread's downloads (the hot list when the login names a
+// newer version), the strip's previous and next walk its stations, and the
+// main menu's "设置" starts the live-broadcast program. At shutdown playback
+// stops and the radio lists are written.
 // UI thread only.
 
+
+#include <QString>
 
 #include "net/ui/client_attachment.h"
 #include "share/ui/share_attachment.h"
@@ -16,6 +22,7 @@ namespace corvane::media::ui {
 class TFormMusicInfo;
 class TMprisService;
 class TPlayerForm;
+class TRadioPage;
 
 class TMediaAttachment final : public net::ui::ClientAttachment {
  public:
@@ -23,10 +30,18 @@ class TMediaAttachment final : public net::ui::ClientAttachment {
   explicit TMediaAttachment(share::ui::TShareAttachment& shares);
 
   void Opened(net::ui::TCorvaneClient& client, net::ui::AttachPoints points) override;
+  void LoggedIn(net::ui::TCorvaneClient& client) override;
   void SaveState(net::ui::TCorvaneClient& client) override;
 
   TPlayerForm& PlayerForm() { return *player_; }
   TMprisService& Mpris() { return *mpris_; }
+  TRadioPage& RadioPage() { return *radio_; }
+  // A station chosen on a web page, as the browser hands it over: `kind` 1
+  // for a stream address, 0 for a query with "url" and "name".
+  void OpenWebStation(int kind, const QString& text);
+  // "岚川NJ在线直播": starts the live-broadcast program of the program folder,
+  // or offers its download when it is missing.
+  void StartLiveBroadcast();
   // "查看文件属性": the music information window for the focused row.
   TFormMusicInfo* ShowMusicInfo();
 
@@ -35,6 +50,7 @@ class TMediaAttachment final : public net::ui::ClientAttachment {
   net::ui::TCorvaneClient* client_ = nullptr;
   TPlayerForm* player_ = nullptr;  // owned by the main window's player panel, which outlives this
   TMprisService* mpris_ = nullptr;  // owned by the player form
+  TRadioPage* radio_ = nullptr;     // owned by the main window's radio page
 };
 
 }  // namespace corvane::media::ui

@@ -64,6 +64,15 @@ TPlayerForm::TPlayerForm(const QString& audio_output, PlayerFormHooks hooks, QWi
     if (hooks_.show_play_error) hooks_.show_play_error(Q(reason));
   };
   logic.open_in_shell = [](const std::string& address) { platform::ShellOpen(address); };
+  logic.engine_missing = [this] {
+    if (hooks_.engine_missing) hooks_.engine_missing();
+  };
+  logic.step_station = [this](int offset) {
+    if (hooks_.step_station) hooks_.step_station(offset);
+  };
+  logic.station_titled = [this](const std::string& address, const std::string& title) {
+    if (hooks_.station_titled) hooks_.station_titled(address, title);
+  };
   player_ = std::make_unique<Player>(*engine_, list_, std::move(logic));
 
   BuildControls();

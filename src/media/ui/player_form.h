@@ -32,6 +32,13 @@ struct PlayerFormHooks {
   std::function<PlayOptions()> options;
   // A stream could not be played: show the warning with the engine's reason.
   std::function<void(const QString& reason)> show_play_error;
+  // The playback library could not start: offer the plug-in's download.
+  std::function<void()> engine_missing;
+  // Previous (-1) / next (1) station, in radio mode (the radio page).
+  std::function<void(int offset)> step_station;
+  // The playing stream named the station given by `address` (the radio page
+  // renames its "*"-titled history entry).
+  std::function<void(const std::string& address, const std::string& title)> station_titled;
 };
 
 class TPlayerForm final : public QWidget {
