@@ -112,7 +112,7 @@ TRadioPage::TRadioPage(std::filesystem::path folder, QString radio_page_address,
   });
   connect(view_, &QTreeWidget::currentItemChanged, this, [this] { RefreshCommands(); });
   connect(view_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-    if (!maintainer_ && NodeOf(item) != nullptr && NodeOf(item)->IsStation()) Listen();
+    if (NodeOf(item) != nullptr && NodeOf(item)->IsStation()) Listen();
   });
   connect(view_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
     if (!rebuilding_) NodeOf(item)->expanded = true;

@@ -232,9 +232,17 @@ TEST_F(RadioPageTest, TheTreesCommandsKeepTheHistoryAndFavourites) {
 
   // Listening to a station that cannot be reached: the call returns at once
   // and the failure arrives later as the warning and the strip's status.
+  // (a double click on a station listens, like "收听此电台").
   Page().Select(closed);
+  EXPECT_TRUE(Page().Command(S("收听此电台"))->isEnabled());
+  Page().ItemOf(&today)->setExpanded(true);
+  QTest::qWait(50);  // the view lays its rows out
+  const QRect row = Page().View().visualItemRect(Page().ItemOf(closed));
+  ASSERT_FALSE(row.isEmpty());
   const std::size_t told = dialogs.messages.size();
-  Run("收听此电台");
+  QTest::mousePress(Page().View().viewport(), Qt::LeftButton, {}, row.center());
+  QTest::mouseRelease(Page().View().viewport(), Qt::LeftButton, {}, row.center());
+  QTest::mouseDClick(Page().View().viewport(), Qt::LeftButton, {}, row.center());
   EXPECT_EQ(dialogs.messages.size(), told);
   ASSERT_TRUE(QTest::qWaitFor([&] { return Told(S("播放出现错误")); }, 15000));
   EXPECT_EQ(dialogs.messages.back().title, S("播放出错"));
