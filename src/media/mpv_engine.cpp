@@ -73,6 +73,7 @@ bool MpvEngine::Queue(const std::string& source) {
   }
   mpv_free_node_contents(&result);
   load_ = Load::kPending;
+  last_listed_entry_ = -1;
   title_.clear();
   position_ms_ = 0;
   length_ms_ = 0;
@@ -171,7 +172,23 @@ void MpvEngine::Handle(const mpv_event& event) {
     case MPV_EVENT_END_FILE: {
       const auto* end = static_cast<const mpv_event_end_file*>(event.data);
       if (end->playlist_entry_id != wanted_entry_) return;
+      // A play list (.pls, .m3u) was opened: its first entry is the clip now.
+      if (end->reason == MPV_END_FILE_REASON_REDIRECT && end->playlist_insert_num_entries > 0) {
+        wanted_entry_ = end->playlist_insert_id;
+        last_listed_entry_ = end->playlist_insert_id + end->playlist_insert_num_entries - 1;
+        return;
+      }
       const bool was_pending = load_ == Load::kPending;
+      if (wanted_entry_ < last_listed_entry_) {
+        // An entry that cannot be reached gives way to the next one listed.
+        if (was_pending && end->reason == MPV_END_FILE_REASON_ERROR) {
+          ++wanted_entry_;
+          return;
+        }
+        // One clip per Open: what else the list names is not played.
+        const char* stop[] = {"stop", nullptr};
+        mpv_command_async(mpv_, 0, stop);
+      }
       const bool answered = was_pending && waiting_;
       wanted_entry_ = -1;
       load_ = was_pending ? Load::kFailed : Load::kIdle;

@@ -2,7 +2,8 @@
 // MpvEngine: the playback engine on one libmpv handle. Audio only; whatever
 // video a file carries is not decoded. A thread of its own waits for libmpv's
 // events, raises the engine events and keeps the last position, length and
-// title, so nothing here waits for the player core except OpenFile.
+// title, so nothing here waits for the player core except OpenFile. A play
+// list (.pls, .m3u) opens its first reachable entry.
 
 #include <atomic>
 #include <chrono>
@@ -61,6 +62,7 @@ class MpvEngine final : public PlaybackEngine {
   std::condition_variable load_done_;
   std::int64_t wanted_entry_ = -1;   // the clip last opened; -1 after Stop
   std::int64_t started_entry_ = -1;  // the clip libmpv started last
+  std::int64_t last_listed_entry_ = -1;  // the last entry of an opened play list
   Load load_ = Load::kIdle;
   bool waiting_ = false;  // OpenFile waits for the clip's load
   std::string title_;

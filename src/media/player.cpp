@@ -22,6 +22,7 @@ constexpr std::string_view kGrowingFile = "appending://";
 constexpr double kCatchUpMargin = 1.1;
 constexpr const char* kRadio = "在线电台";
 constexpr const char* kUnknownTitle = "未知标题";
+constexpr const char* kPlayError = "播放出错";
 constexpr std::string_view kShellScheme = "mms://";
 
 }  // namespace
@@ -69,6 +70,7 @@ void Player::PlayRadioUrl(const std::string& address, const std::string& station
   }
   radio_mode_ = true;
   radio_url_ = url;
+  radio_address_ = address;
   station_ = station.empty() ? StationNameOf(url) : station;
   shown_.title = "*" + std::string(kUnknownTitle) + "* 【" + station_ + "】";
   Changed();
@@ -308,6 +310,7 @@ void Player::OnEngineState(EngineState state) {
         const std::string title = engine_.Title();
         shown_.title = (title.empty() ? std::string(kUnknownTitle) : title) + " 【" + station_ + "】";
         Changed();
+        if (!title.empty() && hooks_.station_titled) hooks_.station_titled(radio_address_, title);
       }
       break;
     case EngineState::kPaused:
@@ -342,7 +345,10 @@ void Player::OnClipEnded() {
 
 void Player::OnEngineFailed(const std::string& reason) {
   list_.ClearMark();
+  // A station that cannot be reached says so on the strip too.
+  if (radio_mode_) shown_.status = kPlayError;
   SetState(PlayState::kStopped);
+  Changed();
   if (backend_ == BackendRole::kStreaming && hooks_.stream_failed) hooks_.stream_failed(reason);
 }
 

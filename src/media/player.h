@@ -67,6 +67,9 @@ struct PlayerHooks {
   std::function<void(const std::string& address)> open_in_shell;
   // Previous / next station of the current radio group (the radio page).
   std::function<void(int offset)> step_station;
+  // The stream named itself while its title still began with "*": the
+  // address as PlayRadioUrl was given it, and the stream's title.
+  std::function<void(const std::string& address, const std::string& title)> station_titled;
 
   // --- Listening while a file downloads (the transfer component) ---
   // Adds the listening download of a network item into `target` and looks
@@ -172,6 +175,7 @@ class Player {
   bool dragging_position_ = false;
   bool radio_mode_ = false;
   std::string radio_url_;
+  std::string radio_address_;  // as given, before "ppp://" conversion
   std::string station_;
   std::string now_playing_key_;
   bool listening_ = false;

@@ -105,6 +105,8 @@ class TMainForm final : public QWidget {
   QTabWidget& Pages() { return *pages_; }
   // The panel the player strip fills (55 pixels high, under the caption bar).
   QWidget& PlayerPanel() { return *player_panel_; }
+  // The window's own menu (parts add their commands to it).
+  QMenu* MainMenu() const { return main_menu_; }
   QMenu* LoginTrayMenu() const { return login_menu_; }
   QMenu* TrayMenu() const { return tray_menu_; }
   QMenu* StatusMenu() const { return status_menu_; }

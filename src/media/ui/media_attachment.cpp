@@ -1,12 +1,20 @@
 #include "media/ui/media_attachment.h"
 
 #include <QLayout>
+#include <QMenu>
+#include <QPointer>
+#include <QTabWidget>
+#include <QVBoxLayout>
 
 #include "app/ui/main_form.h"
+#include "media/radio_list_file.h"
 #include "media/ui/form_music_info.h"
 #include "media/ui/mpris_service.h"
 #include "media/ui/player_form.h"
+#include "media/ui/radio_page.h"
+#include "net/site_url.h"
 #include "net/ui/corvane_client.h"
+#include "platform/shell_open.h"
 #include "share/file_id.h"
 
 namespace corvane::media::ui {
@@ -16,13 +24,18 @@ constexpr const char* kPlayErrorTitle = "播放出错";
 constexpr const char* kPlayErrorText =
     "播放出现错误,无法进行播放,请确定所播放的文件或地址是否存在或可用,\r\n"
     "或所播放的电台在现时间段是否有节目!\r\n\r\n出错原因:";
+constexpr const char* kLiveProgram = "CvNJ";
+
+std::string SiteAddress(net::ui::TCorvaneClient& client, const char* path) {
+  return net::SiteBaseUrl({}, client.Dm().Servers().Main().host) + path;
+}
 
 }  // namespace
 
 TMediaAttachment::TMediaAttachment(share::ui::TShareAttachment& shares, share::ui::TTransferAttachment& transfers)
     : shares_(shares), transfers_(transfers) {}
 
-void TMediaAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::AttachPoints /*points*/) {
+void TMediaAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::AttachPoints points) {
   client_ = &client;
   app::ui::TMainForm& main = client.MainForm();
   PlayerFormHooks hooks;
@@ -61,6 +74,16 @@ void TMediaAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::AttachPo
     if (!share::IsBareFileName(item.name)) return std::string();
     return (transfers_.DefaultDownloadFolder() / item.name).string();
   };
+  hooks.engine_missing = [&client, &main] {
+    if (client.Dialogs().Ask(&main,
+                             QStringLiteral("您机器上未安装RealPlay,网络电台需要RealPlay插件支持,是否立即下载安装?"),
+                             QStringLiteral("出错")))
+      platform::ShellOpen(SiteAddress(client, "/download/RealPlay10.rar"));
+  };
+  hooks.step_station = [this](int offset) { radio_->StepStation(offset); };
+  hooks.station_titled = [this](const std::string& address, const std::string& title) {
+    radio_->StationTitled(address, title);
+  };
   player_ = new TPlayerForm(client.AudioOutput(), std::move(hooks), &main.PlayerPanel());
   QObject::connect(&transfers_, &share::ui::TTransferAttachment::PlayOnline, player_,
                    [this](const QString& file_id, const QString& file, bool continu) {
@@ -68,10 +91,49 @@ void TMediaAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::AttachPo
                    });
   main.PlayerPanel().layout()->addWidget(player_);
   mpris_ = new TMprisService(*player_, [&main] { main.RestoreFromTray(); }, player_);
+
+  QWidget* radio_host = main.Pages().findChild<QWidget*>(QStringLiteral("radioPage"));
+  RadioPageHooks radio;
+  radio.play = [this](const std::string& url, const std::string& station) {
+    player_->Logic().PlayRadioUrl(url, station);
+  };
+  radio.list_busy = [&client] { return client.Services().RadioBusy(); };
+  radio.start_list_download = [&client](bool old_list) { client.Services().StartRadioListDownload(old_list); };
+  radio.open_page = [](const QString& address) { platform::ShellOpen(address.toStdString()); };
+  radio.show_page = [&main, radio_host] {
+    main.Pages().setCurrentWidget(radio_host);
+    main.RestoreFromTray();
+  };
+  radio_ = new TRadioPage(client.ProgramFolder(), QString::fromStdString(SiteAddress(client, "/online/radio.asp")),
+                          client.Dialogs(), std::move(radio), radio_host);
+  (new QVBoxLayout(radio_host))->addWidget(radio_);
+  radio_host->layout()->setContentsMargins(0, 0, 0, 0);
+  QPointer<TRadioPage> page = radio_;
+  points.service_events.radio_list_ready = [page](bool old_list) {
+    QMetaObject::invokeMethod(page, [page, old_list] {
+      if (page) page->OnListReady(old_list);
+    }, Qt::QueuedConnection);
+  };
+
+  QMenu* settings = main.MainMenu()->findChild<QMenu*>(QStringLiteral("settingsMenu"));
+  if (settings == nullptr) {
+    settings = new QMenu(QStringLiteral("设置"), main.MainMenu());
+    settings->setObjectName(QStringLiteral("settingsMenu"));
+    main.MainMenu()->insertMenu(main.MainMenu()->actions().value(1), settings);
+  }
+  QAction* live = settings->addAction(QStringLiteral("岚川NJ在线直播"), radio_, [this] { StartLiveBroadcast(); });
+  live->setObjectName(QStringLiteral("liveBroadcastAction"));
+}
+
+void TMediaAttachment::LoggedIn(net::ui::TCorvaneClient& client) {
+  // The login names the hot list's current version.
+  if (ReadHotListVersion(client.ProgramFolder() / kRadioHotFile) < client.State().Values().radio_version)
+    client.Services().StartRadioListDownload(false);
 }
 
 void TMediaAttachment::SaveState(net::ui::TCorvaneClient& /*client*/) {
   if (player_) player_->ClosePlayer();
+  if (radio_) radio_->Save();
 }
 
 TFormMusicInfo* TMediaAttachment::ShowMusicInfo() {
@@ -79,6 +141,24 @@ TFormMusicInfo* TMediaAttachment::ShowMusicInfo() {
   auto* window = new TFormMusicInfo(player_->List(), client_->Dialogs());
   window->show();
   return window;
+}
+
+void TMediaAttachment::OpenWebStation(int kind, const QString& text) {
+  radio_->OnWebStation(kind == 1 ? WebStationText::kAddress : WebStationText::kQuery, text);
+}
+
+void TMediaAttachment::StartLiveBroadcast() {
+  const std::filesystem::path program = client_->ProgramFolder() / kLiveProgram;
+  std::error_code error;
+  if (std::filesystem::is_regular_file(program, error)) {
+    platform::StartProgram(program, {});
+    return;
+  }
+  const QString question = QStringLiteral("找不到岚川NJ插件,无法自动运行! 文件名: ") + QString::fromStdString(program.string()) +
+                           QStringLiteral("\r\n请确定是否安装了岚川NJ插件或岚川NJ插件是否和岚川安装在同一目录。\r\n\r\n"
+                                          "是否现在下载岚川NJ插件安装包?");
+  if (client_->Dialogs().Ask(&client_->MainForm(), question, QStringLiteral("找不到插件")))
+    platform::ShellOpen(SiteAddress(*client_, "/NewVer/CorvaneNJ.exe"));
 }
 
 }  // namespace corvane::media::ui

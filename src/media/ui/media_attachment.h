@@ -5,9 +5,15 @@
 // options come from the user's options; stream errors show a warning owned
 // by the main window; the desktop's media controls reach the strip over the
 // session bus; network rows are listened to while the transfer component
-// downloads them. At shutdown playback stops.
+// downloads them. The radio page fills the main window's radio page: its lists
+// follow the service thread's downloads (the hot list when the login names a
+// newer version), the strip's previous and next walk its stations, and the
+// main menu's "设置" starts the live-broadcast program. At shutdown playback
+// stops and the radio lists are written.
 // UI thread only.
 
+
+#include <QString>
 
 #include "net/ui/client_attachment.h"
 #include "share/ui/share_attachment.h"
@@ -18,6 +24,7 @@ namespace corvane::media::ui {
 class TFormMusicInfo;
 class TMprisService;
 class TPlayerForm;
+class TRadioPage;
 
 class TMediaAttachment final : public net::ui::ClientAttachment {
  public:
@@ -26,10 +33,18 @@ class TMediaAttachment final : public net::ui::ClientAttachment {
   TMediaAttachment(share::ui::TShareAttachment& shares, share::ui::TTransferAttachment& transfers);
 
   void Opened(net::ui::TCorvaneClient& client, net::ui::AttachPoints points) override;
+  void LoggedIn(net::ui::TCorvaneClient& client) override;
   void SaveState(net::ui::TCorvaneClient& client) override;
 
   TPlayerForm& PlayerForm() { return *player_; }
   TMprisService& Mpris() { return *mpris_; }
+  TRadioPage& RadioPage() { return *radio_; }
+  // A station chosen on a web page, as the browser hands it over: `kind` 1
+  // for a stream address, 0 for a query with "url" and "name".
+  void OpenWebStation(int kind, const QString& text);
+  // "岚川NJ在线直播": starts the live-broadcast program of the program folder,
+  // or offers its download when it is missing.
+  void StartLiveBroadcast();
   // "查看文件属性": the music information window for the focused row.
   TFormMusicInfo* ShowMusicInfo();
 
@@ -39,6 +54,7 @@ class TMediaAttachment final : public net::ui::ClientAttachment {
   net::ui::TCorvaneClient* client_ = nullptr;
   TPlayerForm* player_ = nullptr;  // owned by the main window's player panel, which outlives this
   TMprisService* mpris_ = nullptr;  // owned by the player form
+  TRadioPage* radio_ = nullptr;     // owned by the main window's radio page
 };
 
 }  // namespace corvane::media::ui

@@ -80,6 +80,15 @@ TPlayerForm::TPlayerForm(const QString& audio_output, PlayerFormHooks hooks, QWi
       online_time_out_->stop();
     }
   };
+  logic.engine_missing = [this] {
+    if (hooks_.engine_missing) hooks_.engine_missing();
+  };
+  logic.step_station = [this](int offset) {
+    if (hooks_.step_station) hooks_.step_station(offset);
+  };
+  logic.station_titled = [this](const std::string& address, const std::string& title) {
+    if (hooks_.station_titled) hooks_.station_titled(address, title);
+  };
   player_ = std::make_unique<Player>(*engine_, list_, std::move(logic));
   connect(online_time_out_, &QTimer::timeout, this, [this] { player_->OnlineTimedOut(); });
 

@@ -39,6 +39,13 @@ struct PlayerFormHooks {
   std::function<void(const std::string& key)> listen_continue;
   std::function<std::optional<ListenProgress>(const std::string& key)> listen_progress;
   std::function<std::string(const TAMusic& item)> listen_target;
+  // The playback library could not start: offer the plug-in's download.
+  std::function<void()> engine_missing;
+  // Previous (-1) / next (1) station, in radio mode (the radio page).
+  std::function<void(int offset)> step_station;
+  // The playing stream named the station given by `address` (the radio page
+  // renames its "*"-titled history entry).
+  std::function<void(const std::string& address, const std::string& title)> station_titled;
 };
 
 class TPlayerForm final : public QWidget {

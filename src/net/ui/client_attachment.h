@@ -24,6 +24,8 @@ struct AttachPoints {
   NetServiceHooks& services;
   app::ui::MainFormHooks& main;
   app::ui::OptionsHooks& options;
+  // Raised on the service threads: an attachment queues them onto its windows.
+  NetServiceEvents& service_events;
 };
 
 class ClientAttachment {

@@ -84,8 +84,10 @@ void TCorvaneClient::Open() {
   dm_ = std::make_unique<TClientCommandDM>(config);
   dm_->Open();
   setup_.local_port = dm_->Port();
+  service_events_ = QueuedServiceEvents();
   for (const auto& attachment : attachments_)
-    attachment->Opened(*this, AttachPoints{dispatcher_hooks_, service_hooks_, main_hooks_, options_hooks_});
+    attachment->Opened(*this,
+                       AttachPoints{dispatcher_hooks_, service_hooks_, main_hooks_, options_hooks_, service_events_});
   dispatcher_events_ = QueuedDispatcherEvents();
   handlers_ = std::make_unique<ClientCommandHandlers>(
       *dm_, dispatcher_events_, dispatcher_hooks_, CommandHandlerFolders{setup_.system_folder, setup_.machine_folder});
@@ -97,7 +99,6 @@ void TCorvaneClient::Open() {
   login.local_ip = app::LocalAddress();
   login.attempts = setup_.login_attempts;
   login_client_ = std::make_unique<TLoginClient>(*dm_, state_, registry_, login);
-  service_events_ = QueuedServiceEvents();
   services_ = std::make_unique<TNetServices>(*dm_, state_, NetServiceSettings{setup_.program_folder, {}},
                                              service_events_, service_hooks_);
 

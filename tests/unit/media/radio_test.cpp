@@ -2,7 +2,8 @@
 // radio mode on the real engine against a stream served over HTTP on
 // loopback (Python's http.server): the station in the title, no advance at the
 // end, stations stepped by the radio page, "mms://" handed to the desktop, a
-// failing stream reported.
+// failing stream reported with the strip's status, and play lists (.pls,
+// .m3u) that point at streams, skipping an entry that cannot be reached.
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -136,6 +137,26 @@ TEST_F(RadioModeTest, MmsGoesToTheDesktopAndAFailingStreamIsReported) {
   player.PlayRadioUrl("http://127.0.0.1:1/none.mp3", "closed");
   ASSERT_TRUE(Until([&] { return !stream_failures.empty(); }));
   EXPECT_EQ(player.State(), PlayState::kStopped);
+  EXPECT_EQ(player.Shown().status, "播放出错");
+}
+
+TEST_F(RadioModeTest, PlayListsOpenTheStreamsTheyName) {
+  ASSERT_TRUE(testing::MakeMp3Clip(dir / "tone.mp3", 2.0));
+  HttpFolder http(dir.path());
+  ASSERT_TRUE(http.Ready());
+  const std::string closed = "http://127.0.0.1:1/gone.mp3";
+  testing::WriteFileBytes(dir / "station.pls", "[playlist]\r\nNumberOfEntries=2\r\nFile1=" + closed +
+                                                   "\r\nTitle1=Gone\r\nFile2=" + http.Url("tone.mp3") +
+                                                   "\r\nTitle2=Tone\r\nVersion=2\r\n");
+  testing::WriteFileBytes(dir / "station.m3u", "#EXTM3U\n#EXTINF:-1,Tone\n" + http.Url("tone.mp3") + "\n");
+  for (const char* list : {"station.pls", "station.m3u"}) {
+    stream_failures.clear();
+    player.PlayRadioUrl(http.Url(list), "List Radio");
+    EXPECT_TRUE(Until([&] { return player.Shown().title == "未知标题 【List Radio】"; })) << list;
+    EXPECT_TRUE(Until([&] { return player.Engine().Position() > 0; })) << list;
+    EXPECT_TRUE(stream_failures.empty()) << list;
+    player.Stop();
+  }
 }
 
 }  // namespace
