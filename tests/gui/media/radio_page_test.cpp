@@ -35,7 +35,7 @@
 #include "media/ui/radio_page.h"
 #include "net/ui/corvane_client.h"
 #include "platform/ini_file.h"
-#include "private_bus.h"
+#include "support_private_bus.h"
 #include "support_icecast.h"
 
 namespace corvane::media::ui {
