@@ -139,13 +139,16 @@ net::Bytes ShareCommands::Search(const net::TSocketTransmitParams& c) {
   } else if (kind == "2") {
     const std::vector<SharedFile> held = files_.Holders(LowerWire(text), kMaxHolderRows);
     std::vector<std::string> holders;
+    const SharedFile* named = nullptr;  // the name as the first online holder announced it
     for (const SharedFile& file : held) {
       if (holders.size() >= kMaxHolders) break;
-      if (const std::optional<std::string> holder = HolderText(file.account))
+      if (const std::optional<std::string> holder = HolderText(file.account)) {
+        if (!named) named = &file;
         holders.push_back(*holder);
+      }
     }
-    if (holders.empty()) return Fail();
-    result = held.front().name + '\x01' + std::to_string(held.front().size);
+    if (!named) return Fail();
+    result = named->name + '\x01' + std::to_string(named->size);
     for (const std::string& holder : holders) result += '\x01' + holder;
   } else {
     return Fail();
@@ -167,15 +170,17 @@ std::string ShareCommands::KeywordResults(const std::string& word_lower) {
       if (!seen.insert(id).second) continue;
       const std::vector<SharedFile> held = files_.Holders(id, kMaxHolderRowsPerResult);
       std::vector<std::string> holders;
+      const SharedFile* named = nullptr;  // the name as the first online holder announced it
       std::size_t online = 0;
       for (const SharedFile& file : held) {
         const std::optional<std::string> holder = HolderText(file.account);
         if (!holder) continue;
+        if (!named) named = &file;
         ++online;
         if (holders.size() < kMaxHolders) holders.push_back(*holder);
       }
-      if (holders.empty()) continue;
-      result += held.front().name + '\x01' + std::to_string(held.front().size) + '\x01' +
+      if (!named) continue;
+      result += named->name + '\x01' + std::to_string(named->size) + '\x01' +
                 std::to_string(online);
       for (const std::string& holder : holders) result += '\x01' + holder;
       result += '\t';
