@@ -44,6 +44,14 @@ class ServeCli {
     return RunProcess(CORVANE_CLI_BINARY, all);
   }
 
+  // Starts another command as a process of its own (output discarded).
+  pid_t Spawn(const std::vector<std::string>& command) const {
+    std::vector<std::string> words = {CORVANE_CLI_BINARY};
+    words.insert(words.end(), args_.begin(), args_.end());
+    words.insert(words.end(), command.begin(), command.end());
+    return SpawnTiedChild(words, ChildStreams::ToLog("/dev/null"));
+  }
+
   // Starts `serve`; its output is read by WaitOutput.
   void StartServe() {
     std::vector<std::string> words = {CORVANE_CLI_BINARY};
@@ -204,6 +212,29 @@ TEST(CliServe, TheThreeSearchesAndGetsOwnFolder) {
   EXPECT_TRUE(ReadFileBytes(destination) == content);
   EXPECT_TRUE(std::filesystem::exists(bob.Home() / bob.Account() / "Downhis.ini"));
   EXPECT_FALSE(std::filesystem::exists(bob.Home() / "work")) << "nothing outside the account's folder";
+}
+
+// An interrupted get tells its source it stops asking (code 35 "0") and
+// leaves its resumable list and temporary file in the account's folder.
+TEST(CliServe, AnInterruptedGetReleasesItsSource) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Start());
+  ServeCli bob(server);
+  TestClient source(server);  // answers whatever it hears with 144, never a block
+  const std::string name = "Slow.mp3";
+  const pid_t get = bob.Spawn({"get", name, "50000", "--dest", (bob.Home() / "got" / name).string(),
+                               "--source", "4242@127.0.0.1:" + std::to_string(source.Port())});
+  ASSERT_TRUE(source.WaitPush(36, 15s)) << "the digest was asked for";
+  EXPECT_FALSE(source.WaitPush(35, 0ms)) << "still asking";
+  kill(get, SIGINT);
+  int status = 0;
+  waitpid(get, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 3) << "interrupted";
+  const auto release = source.WaitPush(35, 5s);
+  ASSERT_TRUE(release);
+  EXPECT_EQ(release->record.Text(79), "0");
+  EXPECT_TRUE(std::filesystem::exists(bob.Home() / bob.Account() / "Downhis.ini"));
+  EXPECT_FALSE(std::filesystem::exists(bob.Home() / "work"));
 }
 
 }  // namespace
