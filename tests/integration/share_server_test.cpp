@@ -259,6 +259,7 @@ TEST(ShareServer, AdminCommandsReachOnlineClients) {
   TestClient client(server);
   ASSERT_TRUE(net::IsReplyOk(client.Login(account, "pw")));
   const std::string to = std::to_string(account);
+  ASSERT_TRUE(server.WaitOnline(to)) << "the admin side sees sessions once the server wrote them";
 
   ProcessRun run = server.Admin({"ui-command", "1", "青花瓷", "--to", to});
   ASSERT_EQ(run.exit_code, 0) << run.err;
