@@ -1,5 +1,6 @@
 #include "admin_cli.h"
 
+#include <algorithm>
 #include <ctime>
 #include <exception>
 #include <iostream>
@@ -126,6 +127,61 @@ int Publish(const ServerSettings& settings, ServerStore& store,
   return kOk;
 }
 
+// The records an operator sends to online clients, by admin word: the code
+// and how the fields are made from the words after the options.
+struct ClientCommand {
+  const char* word;
+  std::int32_t code;
+  std::size_t words;  // how many words follow
+  const char* usage;
+};
+constexpr ClientCommand kClientCommands[] = {
+    {"ui-command", 30, 2, "ui-command KIND TEXT [--to ACCOUNT]"},
+    {"check-shares", 32, 0, "check-shares [--to ACCOUNT]"},
+    {"share-file", 33, 2, "share-file SUBFOLDER NAME [--to ACCOUNT]"},
+};
+
+// Queues code 30, 32 or 33 for one online account (--to) or for everyone
+// online; the running server sends it within a second.
+int SendToClients(ServerStore& store, const ClientCommand& command,
+                  const std::vector<std::string>& args) {
+  std::vector<std::string> words;
+  AccountId to = 0;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != "--to") {
+      words.push_back(args[i]);
+      continue;
+    }
+    const std::optional<AccountId> account = i + 1 < args.size() ? ParseAccount(args[++i]) : std::nullopt;
+    if (!account) return Bad("--to needs an account number");
+    to = *account;
+  }
+  if (words.size() != command.words) return Bad(std::string("usage: ") + command.usage);
+  std::vector<std::string> wire;
+  for (const std::string& word : words) {
+    const std::optional<std::string> text = platform::TryUtf8ToGbk(word);
+    if (!text) return Bad("the words must be UTF-8 text");
+    wire.push_back(*text);
+  }
+  std::string fields;
+  if (command.code == 30) {
+    const std::optional<AccountId> kind = words[0] == "0" ? AccountId{0} : ParseAccount(words[0]);
+    if (!kind || *kind > 1000) return Bad("KIND must be a number 0..1000");
+    fields = net::MakeField(59, words[0]) + net::MakeField(72, wire[1]);
+  } else if (command.code == 33) {
+    if (wire[1].empty()) return Bad("share-file needs a NAME");
+    fields = net::MakeField(79, "0") + net::MakeField(153, wire[1]) + net::MakeField(51, wire[0]);
+  }
+  if (to != 0) {
+    const std::vector<SessionRow> online = store.Sessions();
+    if (std::none_of(online.begin(), online.end(), [to](const SessionRow& row) { return row.account == to; }))
+      return Refused("account " + std::to_string(to) + " is not online");
+  }
+  store.AddAdminAction(AdminAction{0, command.word, to, fields});
+  std::cout << command.word << " queued for " << (to ? std::to_string(to) : "everyone online") << "\n";
+  return kOk;
+}
+
 // Makes the key pair releases are signed with: the secret half into a new
 // owner-only file, the public half (what clients trust) on stdout.
 int Keygen(const std::vector<std::string>& args) {
@@ -164,6 +220,8 @@ int RunAdmin(const ServerSettings& settings, const std::vector<std::string>& wor
       return kOk;
     }
     if (command == "publish") return Publish(settings, store, args);
+    for (const ClientCommand& client_command : kClientCommands)
+      if (command == client_command.word) return SendToClients(store, client_command, args);
     return Bad("unknown admin command \"" + command + "\"");
   } catch (const std::exception& error) {
     return Bad(error.what());

@@ -86,9 +86,11 @@ struct SessionRow {
 
 struct AdminAction {
   std::int64_t id = 0;
-  std::string kind;  // "ban", "unban", "notice", "maintenance"
-  AccountId account = 0;
-  std::string text;  // the notice (wire bytes)
+  // "ban", "unban", "notice", "maintenance", "ui-command", "check-shares",
+  // "share-file"
+  std::string kind;
+  AccountId account = 0;  // 0: everyone online
+  std::string text;  // the notice, or the client command's fields (wire bytes)
 };
 
 // Bounds of the relay queue (see Enqueue).

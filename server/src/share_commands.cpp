@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
-#include <map>
+#include <unordered_set>
 
 #include "app/text_list.h"
 #include "net/cipher_keys.h"
@@ -135,40 +135,59 @@ net::Bytes ShareCommands::Search(const net::TSocketTransmitParams& c) {
   } else if (kind == "1") {
     const std::string word = LowerWire(text);
     if (word.empty()) return Fail();
-    // Rows come ordered by FileID: one entry per file with its online holders.
-    std::map<std::string, std::pair<SharedFile, std::vector<std::string>>> found;
-    for (const SharedFile& file : files_.Search(word, kMaxSearchRows)) {
-      const std::optional<std::string> holder = HolderText(file.account);
-      if (!holder) continue;
-      auto& [first, holders] = found[file.file_id];
-      if (holders.empty()) first = file;
-      if (holders.size() < kMaxHolders) holders.push_back(*holder);
-      if (found.size() > kMaxResults) break;
-    }
-    std::size_t count = 0;
-    for (const auto& [id, entry] : found) {
-      if (++count > kMaxResults) break;
-      const auto& [file, holders] = entry;
-      result += file.name + '\x01' + std::to_string(file.size) + '\x01' +
-                std::to_string(holders.size());
-      for (const std::string& holder : holders) result += '\x01' + holder;
-      result += '\t';
-    }
+    result = KeywordResults(word);
   } else if (kind == "2") {
     const std::vector<SharedFile> held = files_.Holders(LowerWire(text), kMaxHolderRows);
     std::vector<std::string> holders;
+    const SharedFile* named = nullptr;  // the name as the first online holder announced it
     for (const SharedFile& file : held) {
       if (holders.size() >= kMaxHolders) break;
-      if (const std::optional<std::string> holder = HolderText(file.account))
+      if (const std::optional<std::string> holder = HolderText(file.account)) {
+        if (!named) named = &file;
         holders.push_back(*holder);
+      }
     }
-    if (holders.empty()) return Fail();
-    result = held.front().name + '\x01' + std::to_string(held.front().size);
+    if (!named) return Fail();
+    result = named->name + '\x01' + std::to_string(named->size);
     for (const std::string& holder : holders) result += '\x01' + holder;
   } else {
     return Fail();
   }
   return net::RecordBuilder(net::kReplyOk).Add(133, result).Take();
+}
+
+std::string ShareCommands::KeywordResults(const std::string& word_lower) {
+  // Files come page by page (most searches fill a reply from the first), and
+  // only files with an online holder count. One entry per file: the count is
+  // every online holder among the rows read, the list at most kMaxHolders.
+  std::string result;
+  std::unordered_set<std::string> seen;
+  std::size_t count = 0;
+  for (std::size_t page = kMaxResults;; page = std::min(page * 4, kMaxSearchRows)) {
+    const std::vector<std::string> ids = files_.SearchFileIds(word_lower, page);
+    for (const std::string& id : ids) {
+      if (count >= kMaxResults) break;
+      if (!seen.insert(id).second) continue;
+      const std::vector<SharedFile> held = files_.Holders(id, kMaxHolderRowsPerResult);
+      std::vector<std::string> holders;
+      const SharedFile* named = nullptr;  // the name as the first online holder announced it
+      std::size_t online = 0;
+      for (const SharedFile& file : held) {
+        const std::optional<std::string> holder = HolderText(file.account);
+        if (!holder) continue;
+        if (!named) named = &file;
+        ++online;
+        if (holders.size() < kMaxHolders) holders.push_back(*holder);
+      }
+      if (!named) continue;
+      result += named->name + '\x01' + std::to_string(named->size) + '\x01' +
+                std::to_string(online);
+      for (const std::string& holder : holders) result += '\x01' + holder;
+      result += '\t';
+      ++count;
+    }
+    if (count >= kMaxResults || ids.size() < page || page >= kMaxSearchRows) return result;
+  }
 }
 
 net::Bytes ShareCommands::FinishedDownload(const ServerRequest& request) {

@@ -28,7 +28,8 @@ namespace corvane::server {
 
 class ShareCommands {
  public:
-  static constexpr std::size_t kMaxSearchRows = 2000;  // store rows read per keyword search
+  static constexpr std::size_t kMaxSearchRows = 2000;  // files a keyword search reads at most
+  static constexpr std::size_t kMaxHolderRowsPerResult = 200;  // holder rows read per found file
   static constexpr std::size_t kMaxResults = 100;      // files in one search reply
   static constexpr std::size_t kMaxHolders = 50;       // holders per file in a reply
   static constexpr std::int64_t kMaxCredit = 20;       // points per delivering account
@@ -46,6 +47,8 @@ class ShareCommands {
   net::Bytes Withdraw(AccountId account, const std::string& batch);
   net::Bytes Checksum(AccountId account, const std::string& value);
   net::Bytes Search(const net::TSocketTransmitParams& c);
+  // Field 133 of a keyword search (kind 1) for a lower-cased keyword.
+  std::string KeywordResults(const std::string& word_lower);
   // "ip 0x02 port 0x02 nat 0x02 account" of an online account, or nullopt.
   std::optional<std::string> HolderText(AccountId account) const;
   void Credit(const std::string& delivered_by, AccountId downloader,

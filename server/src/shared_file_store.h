@@ -5,7 +5,8 @@
 // shared rule (ASCII letters only, before encoding). Whether an account is
 // online is not the store's business: callers filter by the live sessions.
 // Every method may be called from any thread; a database failure throws
-// StoreError.
+// StoreError. Every read is bounded in rows (its limit) and in time: a query
+// that runs out of time returns the rows found so far.
 
 #include <cstddef>
 #include <cstdint>
@@ -39,9 +40,10 @@ class SharedFileStore {
   // Entries with this FileID, at most `limit`, whoever holds them.
   virtual std::vector<SharedFile> Holders(const std::string& file_id, std::size_t limit) = 0;
   virtual bool Holds(AccountId account, const std::string& file_id) = 0;
-  // Entries whose name_lower contains `word_lower`, at most `limit`, ordered
-  // by FileID so the holders of one file come together.
-  virtual std::vector<SharedFile> Search(const std::string& word_lower, std::size_t limit) = 0;
+  // FileIDs (each once, whoever holds it) whose lower-cased name contains
+  // `word_lower` as a run of whole characters, at most `limit`.
+  virtual std::vector<std::string> SearchFileIds(const std::string& word_lower,
+                                                 std::size_t limit) = 0;
   virtual std::int64_t Count() = 0;
 };
 

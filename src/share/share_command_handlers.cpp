@@ -36,6 +36,15 @@ std::string FolderListingText(const TFilesGroup& group, const std::string& folde
   return {};
 }
 
+void ShareServerNamedFiles(net::DispatcherEvents& events, ShareIndex& index,
+                           std::function<void(ServerFileCounts)> counted) {
+  events.share_file = [&index, counted = std::move(counted)](const std::string& name,
+                                                            const std::string& subfolder) {
+    index.AddServerNamedFile(net::FromWireText(name), net::FromWireText(subfolder));
+    if (counted) counted(index.ServerFiles());
+  };
+}
+
 ShareCommandHandlers::ShareCommandHandlers(net::TClientCommandDM& dm, contacts::TAllGroups& groups,
                                            ShareIndex& index)
     : dm_(dm), groups_(groups), index_(index) {

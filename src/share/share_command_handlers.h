@@ -13,10 +13,12 @@
 // and the share index's locks briefly. Lifetime: registers in the
 // constructor, unregisters in the destructor.
 
+#include <functional>
 #include <string>
 
 #include "contacts/all_groups.h"
 #include "net/client_command_dm.h"
+#include "net/dispatcher_events.h"
 #include "share/files_group.h"
 #include "share/share_index.h"
 
@@ -31,6 +33,13 @@ inline constexpr std::int32_t kSyncRequestCode = 32;
 // that shared folder itself, else 0.
 std::string FolderListingText(const TFilesGroup& group, const std::string& folder,
                               int& file_count);
+
+// Fills the dispatcher's share_file event (code 33 with 79 "0", from the
+// server only): the named file is shared through `index`, on the worker that
+// received it; `counted` (may be empty) then sees the counters. `index` must
+// outlive the dispatcher's handlers.
+void ShareServerNamedFiles(net::DispatcherEvents& events, ShareIndex& index,
+                           std::function<void(ServerFileCounts)> counted = {});
 
 class ShareCommandHandlers {
  public:

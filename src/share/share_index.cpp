@@ -10,6 +10,7 @@
 
 #include "app/file_paths.h"
 #include "platform/gbk_codec.h"
+#include "share/file_id.h"
 
 namespace corvane::share {
 namespace {
@@ -349,31 +350,64 @@ std::string ShareIndex::GetFileDir(const std::string& file_id) {
 
 bool ShareIndex::AddFinishedDownload(const std::string& path, const std::string& delivered_by) {
   const std::string folder = ParentFolder(path);
-  struct stat info {};
-  if (folder.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  const std::string name = path.substr(path.rfind('/') + 1);
-  if (!platform::IsValidUtf8(path) || !platform::TryUtf8ToGbk(name)) {
-    Log("not shared, the name cannot be carried: " + path);
-    return false;
-  }
+  if (folder.empty()) return false;
   bool new_folder = false;
   {
     std::lock_guard guard(group_.Lock());
     if (!group_.FindFolder(folder)) {
+      if (!IsCarriedFile(path)) return false;
       group_.AddFolder(folder);
       new_folder = true;
     }
   }
   if (new_folder) SaveFolderList();
-  TAFile file = MakeLocalFile(folder, path, info.st_size, info.st_mtime);
-  if (!group_.AddFile(file)) {
-    if (new_folder) Changed();
+  const bool added = AddAndAnnounce(folder, path, delivered_by);
+  if (new_folder && !added) Changed();
+  return added;
+}
+
+bool ShareIndex::IsCarriedFile(const std::string& path) const {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (!platform::IsValidUtf8(path) || !platform::TryUtf8ToGbk(path.substr(path.rfind('/') + 1))) {
+    Log("not shared, the name cannot be carried: " + path);
     return false;
   }
+  return true;
+}
+
+bool ShareIndex::AddAndAnnounce(const std::string& folder, const std::string& path,
+                                const std::string& delivered_by) {
+  struct stat info {};
+  if (!IsCarriedFile(path) || ::stat(path.c_str(), &info) != 0) return false;
+  TAFile file = MakeLocalFile(folder, path, info.st_size, info.st_mtime);
+  if (!group_.AddFile(file)) return false;
   store_.InsertFile(file);
   announcer_.AnnounceFinished(file, delivered_by);
   Changed();
   return true;
+}
+
+bool ShareIndex::AddServerNamedFile(const std::string& name, const std::string& subfolder) {
+  // Both names come from the network: each must stay one plain name, so the
+  // path cannot leave the shared folder.
+  const auto plain = [](const std::string& part) {
+    return part != "." && part != ".." && part.find('/') == std::string::npos &&
+           part.find('\0') == std::string::npos;
+  };
+  std::string folder;
+  {
+    std::lock_guard guard(group_.Lock());
+    if (group_.Folders().size() >= 2) folder = group_.Folders()[1]->Folder();
+  }
+  const std::string path = folder + "/" + (subfolder.empty() ? "" : subfolder + "/") + name;
+  struct stat info {};
+  const bool shared = !folder.empty() && !name.empty() && plain(name) && plain(subfolder) &&
+                      IsCarriedFile(path) && ::stat(path.c_str(), &info) == 0 &&
+                      (group_.HasFileID(MakeFileID(name, static_cast<std::uint64_t>(info.st_size))) ||
+                       AddAndAnnounce(folder, path, kServerDeliveredBy));
+  ++(shared ? server_files_added_ : server_files_failed_);
+  return shared;
 }
 
 std::size_t ShareIndex::CountMusic() const {

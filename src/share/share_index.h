@@ -51,6 +51,13 @@ inline constexpr const char* kRefreshStartedText = "岚川开始在后台向服�
 // "目录名: " + path + " 已存在!不能再增加此目录!"
 std::string FolderExistsText(const std::string& path);
 
+inline constexpr const char* kServerDeliveredBy = "server";
+
+struct ServerFileCounts {
+  int added = 0;
+  int failed = 0;
+};
+
 struct ShareIndexHooks {
   std::function<bool(std::string_view name)> is_blocked_name;
   std::function<void(const std::string& text)> status;  // the main window's status line
@@ -115,6 +122,15 @@ class ShareIndex {
   // folder is shared first when it is not. False when it was not added.
   bool AddFinishedDownload(const std::string& path, const std::string& delivered_by);
 
+  // Blocks. The server names a file to share (code 33 with 79 "0"): the file
+  // `name` in `subfolder` (empty: none) of the second shared folder is, when
+  // it exists, added to that folder and announced as delivered by "server".
+  // Names that are not one plain name each (".", "..", a "/") are refused.
+  // True when the file is shared now; either way a counter grows.
+  bool AddServerNamedFile(const std::string& name, const std::string& subfolder);
+  // The counters of AddServerNamedFile since start ("AddOK:", "AddEr:").
+  ServerFileCounts ServerFiles() const { return {server_files_added_, server_files_failed_}; }
+
   std::size_t CountFiles(std::string_view folder = {}) const { return group_.CountFiles(folder); }
   std::size_t CountMusic() const;
   // A new folder's scan or the checksum sync is running.
@@ -128,6 +144,12 @@ class ShareIndex {
 
  private:
   void ScanAnnounceSave(const std::string& folder, std::stop_token stop);
+  // A regular file whose path is UTF-8 and whose name GBK can carry.
+  bool IsCarriedFile(const std::string& path) const;
+  // Adds the file to `folder` (in the group), stores and announces it alone;
+  // false when its FileID is shared already.
+  bool AddAndAnnounce(const std::string& folder, const std::string& path,
+                      const std::string& delivered_by);
   bool SaveFolderList();
   void SaveFolder(const std::string& folder);
   // Holds a folder's refresh count; false when the folder is gone or going.
@@ -148,6 +170,8 @@ class ShareIndex {
   std::string download_folder_;
   std::atomic<int> busy_ = 0;
   std::atomic<bool> refresh_all_ran_ = false;
+  std::atomic<int> server_files_added_ = 0;
+  std::atomic<int> server_files_failed_ = 0;
   net::JobRunner jobs_;  // last: joined before the rest goes
 };
 

@@ -212,5 +212,89 @@ TEST(ShareServer, ABrowseTravelsToTheFriendThroughTheRelay) {
   EXPECT_EQ(push->record.Text(51), std::to_string(alice.account));
 }
 
+TEST(ShareServer, ChineseNamesAndPartialKeywordsAreFound) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Start());
+  SharingUser alice(server), bob(server);
+  alice.Song("m/周杰伦-青花瓷.mp3", 5000);
+  alice.Song("m/中文歌.mp3", 5001);
+  alice.Share("m");
+  const std::string song = "周杰伦-青花瓷.mp3\x01" "5000\x01" "1\x01" "127.0.0.1" + alice.Holder() + "\t";
+  EXPECT_EQ(bob.Search("1", "青花"), song);
+  EXPECT_EQ(bob.Search("1", "瓷"), song);
+  EXPECT_EQ(bob.Search("1", "杰伦-青"), song);
+  EXPECT_EQ(bob.Search("1", "伦青"), "");
+  // "形" is the byte pair between 中 and 文 in wire text: no character of the name.
+  EXPECT_EQ(bob.Search("1", "形"), "");
+  EXPECT_NE(bob.Search("1", "文歌").find("中文歌.mp3\x01" "5001\x01" "1\x01"), std::string::npos);
+  EXPECT_EQ(bob.Search("2", "中文歌.MP3\x03" "5001"), "中文歌.mp3\x01" "5001\x01" "127.0.0.1" + alice.Holder());
+}
+
+TEST(ShareServer, TheSharedFileTotalReachesLoginAndHeartbeat) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Start());
+  SharingUser alice(server);
+  alice.Song("m/a.mp3", 10);
+  alice.Song("m/b.wma", 11);
+  alice.Song("m/c.txt", 12);  // not music: never announced
+  alice.Share("m");
+  // The total is counted at most every ten seconds; the first count came
+  // with alice's login, before she shared.
+  std::this_thread::sleep_for(std::chrono::milliseconds(10200));
+  TestClient carol(server);
+  const std::int64_t account = CreateAccount(server);
+  const Bytes login = carol.Login(account, "pw");
+  ASSERT_TRUE(net::IsReplyOk(login));
+  EXPECT_EQ(ReplyField(login, 122), "2");
+  const Bytes beat = carol.Heartbeat(account, "pw");
+  ASSERT_TRUE(net::IsReplyOk(beat));
+  EXPECT_EQ(net::BytesToInt4(ReplyField(beat, 122)), 2);
+}
+
+// `corvane-server admin` reaches online clients with codes 30, 32 and 33.
+TEST(ShareServer, AdminCommandsReachOnlineClients) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Start());
+  const std::int64_t account = CreateAccount(server);
+  TestClient client(server);
+  ASSERT_TRUE(net::IsReplyOk(client.Login(account, "pw")));
+  const std::string to = std::to_string(account);
+  ASSERT_TRUE(server.WaitOnline(to)) << "the admin side sees sessions once the server wrote them";
+
+  ProcessRun run = server.Admin({"ui-command", "1", "青花瓷", "--to", to});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  auto push = client.WaitPush(30);
+  ASSERT_TRUE(push);
+  EXPECT_EQ(push->record.Text(59), "1");
+  EXPECT_EQ(push->record.Text(72), net::ToWireText("青花瓷"));
+
+  run = server.Admin({"check-shares"});  // everyone online
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(client.WaitPush(32));
+
+  run = server.Admin({"share-file", "新歌", "歌.mp3", "--to", to});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  push = client.WaitPush(33);
+  ASSERT_TRUE(push);
+  EXPECT_EQ(push->record.Text(79), "0");
+  EXPECT_EQ(push->record.Text(153), net::ToWireText("歌.mp3"));
+  EXPECT_EQ(push->record.Text(51), net::ToWireText("新歌"));
+
+  struct Refusal {
+    std::vector<std::string> words;
+    int exit_code;
+  } refusals[] = {
+      {{"ui-command", "1"}, 2},
+      {{"ui-command", "x", "t"}, 2},
+      {{"ui-command", "1001", "t"}, 2},
+      {{"share-file", "sub", ""}, 2},
+      {{"check-shares", "--to", "nobody"}, 2},
+      {{"check-shares", "--to", "99999999"}, 1},  // not online
+  };
+  for (const Refusal& r : refusals) EXPECT_EQ(server.Admin(r.words).exit_code, r.exit_code) << r.words[0];
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(client.PushCount(), 0u) << "each command went once; refused ones never";
+}
+
 }  // namespace
 }  // namespace corvane::testing

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <iostream>
 
+#include "app/text_format.h"
 #include "app/text_list.h"
 #include "cli_client.h"
 #include "cli_online.h"
@@ -22,7 +23,11 @@
 #include "net/password_recovery.h"
 #include "net/registration.h"
 #include "net/registration_rules.h"
+#include "net/wire_text.h"
 #include "platform/paths.h"
+#include "contacts/all_groups.h"
+#include "contacts/contact_list.h"
+#include "share/share_command_handlers.h"
 #include "share/tcp_trans_file.h"
 #include "share/trans_file_binding.h"
 
@@ -87,6 +92,9 @@ int RunServe(const CliArgs& args) {
   net::DispatcherEvents events;
   events.duplicate_login = [] { std::cerr << "corvane-cli: the account logged in elsewhere" << std::endl; };
   events.maintenance = [] { std::cerr << "corvane-cli: the server announced maintenance" << std::endl; };
+  events.ui_command = [](int kind, const std::string& text) {
+    std::cout << "UI command " << kind << ": " << app::TerminalSafe(net::FromWireText(text)) << std::endl;
+  };
   events.banned = [&banned] {
     banned = true;
     std::cerr << "corvane-cli: this account was banned by the server" << std::endl;
@@ -94,12 +102,18 @@ int RunServe(const CliArgs& args) {
   };
   // The share index answers the transfer's questions: which path a FileID
   // is, and where a finished download goes. Other users download through the
-  // transfer component, bound to the data module before logging in.
+  // transfer component, bound to the data module before logging in. The
+  // contact list decides who is a friend: only friends browse the shares,
+  // and a peer counts only at an address the list holds for it.
+  contacts::TAllGroups groups;
+  contacts::TContactList contacts(groups, client.Dm(), client.State(), {});
   CliShares shares(client);
   const bool shares_open = shares.Open();
   share::TTCPTransFile::Events transfer_events;
+  share::TTCPTransFile::Seams seams;
   share::UseTransport(transfer_events, client.Dm());
   UseServerForHolders(transfer_events, client);
+  share::UseContactsForPeers(transfer_events, seams, groups);
   transfer_events.on_get_file_dir = [&shares](const std::string& file_id) {
     return shares.Index().GetFileDir(file_id);
   };
@@ -107,12 +121,20 @@ int RunServe(const CliArgs& args) {
                                              const std::string& delivered_by) {
     shares.Index().AddFinishedDownload(path, delivered_by);
   };
-  share::TTCPTransFile transfer(std::move(transfer_events), {}, share::TTCPTransFile::Timing{}, {});
-  const auto handlers = HostTransfer(client, transfer, events);
+  share::TTCPTransFile transfer(std::move(transfer_events), std::move(seams),
+                                share::TTCPTransFile::Timing{}, {});
+  share::ShareServerNamedFiles(events, shares.Index(), [](share::ServerFileCounts counts) {
+    std::cout << "AddOK:" << counts.added << " AddEr:" << counts.failed << std::endl;
+  });
+  const auto handlers = HostTransfer(client, transfer, events, &contacts);
+  share::ShareCommandHandlers share_handlers(client.Dm(), groups, shares.Index());
   if (const int code = client.LogInOrExplain(); code != kExitOk) {
     share::UnbindTransferHooks(client.Dm());
     return code;
   }
+  if (!contacts.FetchFriendList())
+    std::cerr << "corvane-cli: the server did not send the friend list; friends cannot browse"
+              << std::endl;
   ApplyLogin(client, transfer);
   transfer.Start();
 

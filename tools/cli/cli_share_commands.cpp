@@ -1,6 +1,8 @@
 #include "cli_share_commands.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <tuple>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -8,22 +10,12 @@
 #include "app/text_format.h"
 #include "cli_client.h"
 #include "cli_shares.h"
-#include "net/cipher_keys.h"
 #include "net/command_record.h"
-#include "net/string_ciphers.h"
 #include "net/wire_text.h"
+#include "share/search_results.h"
 
 namespace corvane::cli {
 namespace {
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (std::size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
-    parts.push_back(text.substr(start, at - start));
-  if (start < text.size()) parts.push_back(text.substr(start));
-  return parts;
-}
 
 std::string AbsoluteFolder(const std::string& text) {
   std::error_code ec;
@@ -93,37 +85,43 @@ int RunShare(const CliArgs& args) {
 }
 
 int RunSearch(const CliArgs& args) {
-  if (args.words.empty() || !args.options.empty()) return Fail(kExitUsage, "search needs words");
-  std::string words;
-  for (const std::string& word : args.words) words += (words.empty() ? "" : " ") + word;
+  // Which search: WORDS (keyword), --account N (one user's files) or
+  // --holders NAME SIZE (who holds one file).
+  share::SearchKind kind = share::SearchKind::kKeyword;
+  std::string text;
+  if (args.options.size() == 1 && args.options.contains("account") && args.words.empty()) {
+    kind = share::SearchKind::kAccount;
+    text = args.options.at("account");
+    if (net::ParseNumber(text, -1) <= 0) return Fail(kExitUsage, "search --account needs an account number");
+  } else if (args.options.size() == 1 && args.options.contains("holders") && args.words.size() == 1) {
+    kind = share::SearchKind::kHolders;
+    const std::string& name = args.options.at("holders");
+    if (name.empty() || net::ParseNumber(args.words[0], -1) <= 0)
+      return Fail(kExitUsage, "search --holders needs NAME and a SIZE in bytes");
+    text = name + '\x03' + args.words[0];
+  } else if (args.options.empty() && !args.words.empty()) {
+    for (const std::string& word : args.words) text += (text.empty() ? "" : " ") + word;
+  } else {
+    return Fail(kExitUsage, "search needs WORDS, --account N or --holders NAME SIZE");
+  }
   CliClient client(args);
   if (const int code = client.LogInOrExplain(); code != kExitOk) return code;
-  const net::Bytes record =
-      net::RecordBuilder(12)
-          .Add(51, net::HexEncipher(client.Account(), net::CommandKey()))
-          .Add(52, client.Password())
-          .Add(69, "100")
-          .Add(70, "2")
-          .Add(72, net::ToWireText(words))
-          .Add(59, "1")
-          .Add(73, "5")
-          .Take();
-  const net::Bytes reply = client.Dm().ServerRequest(record, true);
+  const net::Bytes record = share::BuildSearchRequest(kind, client.Account(), client.Password(), text);
+  const net::Bytes reply =
+      client.Dm().ServerRequest(record, kind == share::SearchKind::kKeyword);
   GoOffline(client);
   if (reply.empty()) return Fail(kExitNetwork, "no answer from the server");
   if (!net::IsReplyOk(reply)) return Fail(kExitRefused, "the server refused the search");
-  // Entries: name 0x01 size 0x01 count, then holders "ip 0x02 port 0x02 nat 0x02 account".
   const std::string result = net::FromWireText(net::TSocketTransmitParams({}, reply).Text(133));
-  for (const std::string& entry : Split(result, '\t')) {
-    const std::vector<std::string> parts = Split(entry, '\x01');
-    if (parts.size() < 4) continue;
-    for (std::size_t i = 3; i < parts.size(); ++i) {
-      const std::vector<std::string> holder = Split(parts[i], '\x02');
-      if (holder.size() == 4)
-        std::cout << app::TerminalSafe(parts[0]) << "\t" << app::TerminalSafe(parts[1]) << "\t"
-                  << app::TerminalSafe(holder[3]) << "\n";
-    }
-  }
+  // One line per holder: name, size, the holder's account; sorted, so a
+  // script sees the same lines whatever order the server found them in.
+  std::vector<share::TAFile> results = share::ParseSearchReply(kind, result);
+  std::sort(results.begin(), results.end(), [](const share::TAFile& a, const share::TAFile& b) {
+    return std::tie(a.name, a.size, a.owner_account) < std::tie(b.name, b.size, b.owner_account);
+  });
+  for (const share::TAFile& file : results)
+    std::cout << app::TerminalSafe(file.name) << "\t" << file.size << "\t"
+              << app::TerminalSafe(file.owner_account) << "\n";
   std::cout.flush();
   return kExitOk;
 }

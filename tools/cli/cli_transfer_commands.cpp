@@ -155,10 +155,8 @@ int RunGet(const CliArgs& args) {
     }
     ApplyLogin(*client, transfer);
   } else {
-    const std::filesystem::path work = platform::ProgramFolder() / "work";
-    std::filesystem::create_directories(work);
     transfer.SetOwnAccount(own_account);
-    transfer.SetWorkFolder(work);
+    transfer.SetWorkFolder(WorkFolder(own_account > 0 ? std::to_string(own_account) : ""));
     transfer.SetProgramFolder(platform::ProgramFolder());
     transfer.SetSourceLimit(std::max<int>(1, static_cast<int>(sources.size())));
     share::BindTransferHooks(*dm, transfer);
@@ -219,6 +217,9 @@ int RunGet(const CliArgs& args) {
     }
   }
   std::cout << std::endl;
+  // Whatever the outcome, the sources hear that this run stops asking (code
+  // 35 "0"); an unfinished download stays listed and resumes next run.
+  transfer.StopDownload(file_id);
   transfer.SaveDownloadList();
   share::UnbindTransferHooks(*dm);
   transfer.Shutdown();

@@ -14,14 +14,24 @@ void UseServerForHolders(share::TTCPTransFile::Events& events, CliClient& client
 
 std::unique_ptr<net::ClientCommandHandlers> HostTransfer(CliClient& client,
                                                          share::TTCPTransFile& transfer,
-                                                         net::DispatcherEvents events) {
+                                                         net::DispatcherEvents events,
+                                                         contacts::TContactList* contacts) {
   net::DispatcherHooks hooks;
+  if (contacts) contacts->FillHooks(hooks);
   share::UseTransferInDispatcher(hooks, transfer);
   hooks.apply_nat_type = [&transfer](int nat_type) { transfer.SetOwnNatType(nat_type); };
   auto handlers =
       std::make_unique<net::ClientCommandHandlers>(client.Dm(), std::move(events), hooks);
   share::BindTransferHooks(client.Dm(), transfer);
   return handlers;
+}
+
+std::filesystem::path WorkFolder(const std::string& account) {
+  const std::filesystem::path work =
+      account.empty() ? platform::ProgramFolder() / "work" : platform::UserFolder(account);
+  std::error_code ignored;
+  std::filesystem::create_directories(work, ignored);
+  return work;
 }
 
 void ApplyLogin(CliClient& client, share::TTCPTransFile& transfer) {
@@ -31,9 +41,7 @@ void ApplyLogin(CliClient& client, share::TTCPTransFile& transfer) {
       share::TTCPTransFile::SourceLimitFromPoints(client.State().PointsTotal()));
   transfer.SetBandwidth(client.Options().user.max_bandwidth_k);
   transfer.SetUploadChannels(client.Options().user.max_channels);
-  const std::filesystem::path work = platform::ProgramFolder() / "work";
-  std::filesystem::create_directories(work);
-  transfer.SetWorkFolder(work);
+  transfer.SetWorkFolder(WorkFolder(client.Account()));
   transfer.SetProgramFolder(platform::ProgramFolder());
 }
 

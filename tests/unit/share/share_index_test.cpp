@@ -231,6 +231,54 @@ TEST(ShareIndexTest, AFinishedDownloadIsIndexedAndAnnouncedAlone) {
   EXPECT_EQ(rig.EntryIds("1"), std::vector<std::string>{"gone.mp3\x03" "1"});
 }
 
+// The server names a file in a subfolder of the second shared folder (code
+// 33 with 79 "0", through the dispatcher's share_file event): it joins that
+// folder and is announced as delivered by "server"; names that would leave
+// the folder, missing files and a missing second folder only count failures.
+TEST(ShareIndexTest, AFileTheServerNamesJoinsTheSecondSharedFolder) {
+  ShareRig rig;
+  net::DispatcherEvents events;
+  std::vector<ServerFileCounts> seen;
+  ShareServerNamedFiles(events, *rig.index, [&seen](ServerFileCounts c) { seen.push_back(c); });
+  rig.Song("one/first.mp3");
+  rig.Song("Out.mp3");  // beside the shared folders
+  events.share_file(net::ToWireText("Early.mp3"), "");
+  EXPECT_EQ(rig.index->ServerFiles().failed, 1) << "no second shared folder yet";
+  rig.Share((rig.dir / "one").string());
+  rig.Share((rig.dir / "two").string());
+  rig.ClearSent();
+  rig.Song("two/子目录/Named歌.mp3", 7);
+  rig.Song("two/Top.mp3", 8);
+  struct Case {
+    const char* name;
+    const char* subfolder;
+    bool shared;
+  } cases[] = {
+      {"Named歌.mp3", "子目录", true}, {"Named歌.mp3", "子目录", true},  // shared already: still OK
+      {"Top.mp3", "", true},          {"Missing.mp3", "子目录", false},
+      {"Out.mp3", "..", false},       {"../Out.mp3", "", false},
+      {"", "子目录", false},           {"first.mp3", "../one", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(rig.index->AddServerNamedFile(c.name, c.subfolder), c.shared) << c.name << " in " << c.subfolder;
+  EXPECT_EQ(rig.index->ServerFiles().added, 3);
+  EXPECT_EQ(rig.index->ServerFiles().failed, 1 + 5);
+  const auto named = rig.index->FindByFileID(Id("named歌.mp3", 7));
+  ASSERT_TRUE(named);
+  EXPECT_EQ(named->folder, (rig.dir / "two").string());
+  EXPECT_FALSE(rig.index->FindByFileID(Id("out.mp3", 1000)));
+  const auto sent = rig.Sent(17);
+  ASSERT_EQ(sent.size(), 2u) << "each new file announced once";
+  EXPECT_EQ(sent[0].Text(134), "server");
+  EXPECT_EQ(sent[0].Text(71), net::ToWireText(Id("named歌.mp3", 7) + "\x01" "Named歌.mp3\x01" "7"));
+  // Through the dispatcher's event: wire text in, the counters out.
+  rig.Song("two/子目录/Later.mp3", 9);
+  events.share_file("Later.mp3", net::ToWireText("子目录"));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back().added, 4);
+  EXPECT_TRUE(rig.index->FindByFileID(Id("later.mp3", 9)));
+}
+
 TEST(ShareIndexTest, FirstStartSharesTheDefaultFolderAndTheRemoveAllKeepsIt) {
   ShareRig rig;
   rig.index->LoadShares();

@@ -1,0 +1,241 @@
+// corvane-cli's serve and search commands as processes against the real
+// server: a friend browses the folders `serve` shares while a stranger gets
+// nothing, the server's requests (a user-interface command, a file to
+// share) reach `serve` through `corvane-server admin`, the three kinds of
+// search, and `get` keeping its download list in the account's own folder.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/wire_text.h"
+#include "server_process.h"
+#include "support_temp_dir.h"
+#include "test_client.h"
+
+namespace corvane::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ServeCli {
+ public:
+  explicit ServeCli(const ServerProcess& server) {
+    const ProcessRun run = server.Admin({"create-account", "--password", "pw"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    account_ = run.out.substr(0, run.out.find('\n'));
+    args_ = {"--home",    home_.path().string(), "--server", "127.0.0.1:" + std::to_string(server.MainPort()),
+             "--account", account_,              "--password", "pw"};
+  }
+  ~ServeCli() { StopServe(); }
+
+  ProcessRun Run(const std::vector<std::string>& words) const {
+    std::vector<std::string> all = args_;
+    all.insert(all.end(), words.begin(), words.end());
+    return RunProcess(CORVANE_CLI_BINARY, all);
+  }
+
+  // Starts another command as a process of its own (output discarded).
+  pid_t Spawn(const std::vector<std::string>& command) const {
+    std::vector<std::string> words = {CORVANE_CLI_BINARY};
+    words.insert(words.end(), args_.begin(), args_.end());
+    words.insert(words.end(), command.begin(), command.end());
+    return SpawnTiedChild(words, ChildStreams::ToLog("/dev/null"));
+  }
+
+  // Starts `serve`; its output is read by WaitOutput.
+  void StartServe() {
+    std::vector<std::string> words = {CORVANE_CLI_BINARY};
+    words.insert(words.end(), args_.begin(), args_.end());
+    words.push_back("serve");
+    std::array<int, 2> out{};
+    ASSERT_EQ(pipe2(out.data(), O_CLOEXEC), 0);
+    serve_ = SpawnTiedChild(words, ChildStreams::To(out[1]));
+    close(out[1]);
+    out_ = out[0];
+  }
+  // The first match of `pattern` in serve's output so far (group 1 when it
+  // has one), waiting up to `timeout`; empty when it never came.
+  std::string WaitOutput(const std::string& pattern, std::chrono::milliseconds timeout = 15s) {
+    const std::regex wanted(pattern);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      std::smatch match;
+      if (std::regex_search(text_, match, wanted)) return match.size() > 1 ? match[1].str() : match[0].str();
+      if (std::chrono::steady_clock::now() >= deadline || out_ < 0) return {};
+      pollfd fd{out_, POLLIN, 0};
+      if (poll(&fd, 1, 100) <= 0) continue;
+      char buffer[512];
+      const ssize_t got = read(out_, buffer, sizeof(buffer));
+      if (got <= 0) return {};
+      text_.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  void StopServe() {
+    if (serve_ > 0) {
+      kill(serve_, SIGTERM);
+      int status = 0;
+      waitpid(serve_, &status, 0);
+      serve_ = -1;
+    }
+    if (out_ >= 0) close(out_);
+    out_ = -1;
+  }
+
+  const std::string& Account() const { return account_; }
+  const TempDir& Home() const { return home_; }
+
+ private:
+  TempDir home_;
+  std::string account_;
+  std::vector<std::string> args_;
+  pid_t serve_ = -1;
+  int out_ = -1;
+  std::string text_;
+};
+
+// A browse request (code 12) sent straight to serve's port by a logged-in
+// test client; the reply's field 133 and whether it had any field at all.
+struct BrowseReply {
+  bool ok = false;
+  bool has_fields = false;
+  std::string text;  // UTF-8
+};
+BrowseReply Browse(TestClient& from, std::int64_t account, int port, const std::string& tree_or_folder) {
+  RecordBuilder record(12);
+  record.AddNumber(51, account);
+  if (tree_or_folder.empty()) record.Add(74, "1");
+  else record.Add(74, "0").Add(75, net::ToWireText(tree_or_folder));
+  const Bytes reply = from.Transport().Request("127.0.0.1", port, 2000, false, {}, true, record.Take());
+  BrowseReply result;
+  result.ok = net::IsReplyOk(reply);
+  result.has_fields = reply.size() > 4;
+  result.text = net::FromWireText(ReplyField(reply, 133));
+  return result;
+}
+
+TEST(CliServe, FriendsBrowseAndTheServersRequestsReachServe) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Start());
+  ServeCli alice(server);
+  const auto first = alice.Home() / "first";
+  const auto second = alice.Home() / "second";
+  WriteFileBytes(first / "Old Song.mp3", std::string(2000, 'o'));
+  WriteFileBytes(second / "placeholder.txt", "x");
+  ASSERT_EQ(alice.Run({"share", "add", first.string()}).exit_code, 0);
+  ASSERT_EQ(alice.Run({"share", "add", second.string()}).exit_code, 0);
+
+  // Bob is alice's friend and online before she serves; carol is a stranger.
+  const std::int64_t bob = std::stoll(server.Admin({"create-account", "--password", "pw"}).out);
+  const std::int64_t carol = std::stoll(server.Admin({"create-account", "--password", "pw"}).out);
+  ServeCli bob_cli(server);
+  ASSERT_EQ(alice.Run({"add", std::to_string(bob)}).exit_code, 0);
+  TestClient bob_client(server), carol_client(server);
+  ASSERT_TRUE(net::IsReplyOk(bob_client.Login(bob, "pw")));
+  ASSERT_TRUE(net::IsReplyOk(carol_client.Login(carol, "pw")));
+
+  alice.StartServe();
+  const int port = std::stoi(alice.WaitOutput(R"(serving on UDP port (\d+))"));
+  ASSERT_NE(alice.WaitOutput("sharing 2 files"), "");
+  ASSERT_TRUE(server.WaitOnline(alice.Account()));
+
+  const BrowseReply tree = Browse(bob_client, bob, port, "");
+  EXPECT_TRUE(tree.ok);
+  EXPECT_NE(tree.text.find(first.string() + "\x01"), std::string::npos) << tree.text;
+  const BrowseReply listing = Browse(bob_client, bob, port, first.string());
+  EXPECT_EQ(listing.text, "Old Song.mp3\x01" "2000\t");
+  const BrowseReply stranger = Browse(carol_client, carol, port, "");
+  EXPECT_TRUE(stranger.ok);
+  EXPECT_FALSE(stranger.has_fields) << "a stranger gets an empty answer";
+  const BrowseReply pretender = Browse(carol_client, bob, port, "");
+  EXPECT_FALSE(pretender.has_fields) << "naming a friend from another address counts for nothing";
+
+  // The server's user-interface command and a file it names for the shares.
+  ProcessRun run = server.Admin({"ui-command", "1", "青花", "--to", alice.Account()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(alice.WaitOutput("UI command 1: 青花"), "");
+  // The default share folder came first, so the second shared folder is
+  // the first one alice added.
+  WriteFileBytes(first / "新歌" / "New Song.mp3", std::string(3000, 'n'));
+  run = server.Admin({"share-file", "新歌", "New Song.mp3", "--to", alice.Account()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(alice.WaitOutput("AddOK:1 AddEr:0"), "");
+  run = server.Admin({"share-file", "..", "Old Song.mp3", "--to", alice.Account()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(alice.WaitOutput("AddOK:1 AddEr:1"), "");
+  const auto announced_by = std::chrono::steady_clock::now() + 10s;
+  while (bob_cli.Run({"search", "new song"}).out.empty() && std::chrono::steady_clock::now() < announced_by)
+    std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(bob_cli.Run({"search", "new song"}).out, "New Song.mp3\t3000\t" + alice.Account() + "\n");
+}
+
+TEST(CliServe, TheThreeSearchesAndGetsOwnFolder) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Start());
+  ServeCli alice(server), bob(server);
+  const std::string content(70 * 1024 + 3, 'q');
+  WriteFileBytes(alice.Home() / "music" / "青花瓷.mp3", content);
+  WriteFileBytes(alice.Home() / "music" / "Moon.mp3", std::string(500, 'm'));
+  ASSERT_EQ(alice.Run({"share", "add", (alice.Home() / "music").string()}).exit_code, 0);
+  alice.StartServe();
+  ASSERT_NE(alice.WaitOutput("sharing 2 files"), "");
+  ASSERT_TRUE(server.WaitOnline(alice.Account()));
+  const auto announced_by = std::chrono::steady_clock::now() + 10s;
+  while (bob.Run({"search", "青花"}).out.empty() && std::chrono::steady_clock::now() < announced_by)
+    std::this_thread::sleep_for(200ms);
+
+  const std::string size = std::to_string(content.size());
+  EXPECT_EQ(bob.Run({"search", "青花"}).out, "青花瓷.mp3\t" + size + "\t" + alice.Account() + "\n");
+  ProcessRun run = bob.Run({"search", "--account", alice.Account()});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "Moon.mp3\t500\t" + alice.Account() + "\n青花瓷.mp3\t" + size + "\t" + alice.Account() + "\n");
+  run = bob.Run({"search", "--holders", "青花瓷.MP3", size});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "青花瓷.mp3\t" + size + "\t" + alice.Account() + "\n");
+  EXPECT_EQ(bob.Run({"search", "--holders", "nobody.mp3", "1"}).exit_code, 1);
+  EXPECT_EQ(bob.Run({"search", "--account", "x"}).exit_code, 2);
+  EXPECT_EQ(bob.Run({"search", "--holders", "a.mp3"}).exit_code, 2);
+  EXPECT_EQ(bob.Run({"search", "moon", "--account", "1"}).exit_code, 2);
+
+  const auto destination = bob.Home() / "got" / "青花瓷.mp3";
+  run = bob.Run({"get", "青花瓷.mp3", size, "--dest", destination.string()});
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_TRUE(ReadFileBytes(destination) == content);
+  EXPECT_TRUE(std::filesystem::exists(bob.Home() / bob.Account() / "Downhis.ini"));
+  EXPECT_FALSE(std::filesystem::exists(bob.Home() / "work")) << "nothing outside the account's folder";
+}
+
+// An interrupted get tells its source it stops asking (code 35 "0") and
+// leaves its resumable list and temporary file in the account's folder.
+TEST(CliServe, AnInterruptedGetReleasesItsSource) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Start());
+  ServeCli bob(server);
+  TestClient source(server);  // answers whatever it hears with 144, never a block
+  const std::string name = "Slow.mp3";
+  const pid_t get = bob.Spawn({"get", name, "50000", "--dest", (bob.Home() / "got" / name).string(),
+                               "--source", "4242@127.0.0.1:" + std::to_string(source.Port())});
+  ASSERT_TRUE(source.WaitPush(36, 15s)) << "the digest was asked for";
+  EXPECT_FALSE(source.WaitPush(35, 0ms)) << "still asking";
+  kill(get, SIGINT);
+  int status = 0;
+  waitpid(get, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 3) << "interrupted";
+  const auto release = source.WaitPush(35, 5s);
+  ASSERT_TRUE(release);
+  EXPECT_EQ(release->record.Text(79), "0");
+  EXPECT_TRUE(std::filesystem::exists(bob.Home() / bob.Account() / "Downhis.ini"));
+  EXPECT_FALSE(std::filesystem::exists(bob.Home() / "work"));
+}
+
+}  // namespace
+}  // namespace corvane::testing
