@@ -282,9 +282,9 @@ void ShareIndex::RefreshFolder(const std::string& folder, std::stop_token stop) 
   Changed();
 }
 
-RefreshAllResult ShareIndex::RefreshAllFolders() {
+RefreshAllResult ShareIndex::RefreshAllFolders(bool once_per_run) {
   if (Busy()) return RefreshAllResult::kBusy;
-  if (refresh_all_ran_.exchange(true)) return RefreshAllResult::kAlreadyRan;
+  if (once_per_run && refresh_all_ran_.exchange(true)) return RefreshAllResult::kAlreadyRan;
   StartJob(
       [this](std::stop_token stop) {
         for (const std::string& folder : group_.FolderPaths()) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/recording_dialogs.h"
+#include "app/shared_options.h"
 #include "app/ui/main_form.h"
 #include "client_folders.h"
 #include "integration/server_process.h"
@@ -19,6 +20,7 @@
 #include "share/client_database.h"
 #include "share/share_index.h"
 #include "client/ui/compose_client.h"
+#include "contacts/ui/contacts_attachment.h"
 #include "share/ui/share_attachment.h"
 #include "share/ui/transfer_attachment.h"
 #include "support_temp_dir.h"
@@ -68,6 +70,24 @@ class ShareClientRig : public ::testing::Test {
     index.SetDownloadFolder((dir / "downloads").string());
     ASSERT_EQ(index.AddShareFolder(folder.string()), AddFolderResult::kAdded);
     index.WaitIdle();
+    // Nothing reached the server: as after a long pause, the next login syncs.
+    KeepSyncDate(account, "2000-01-01");
+  }
+
+  // The date of the last checksum sync kept on the account's machine.
+  void KeepSyncDate(const std::string& account, const std::string& day) {
+    app::TSharedOptions(dir / ("sys" + account)).SetLastShareSubmitDay(day);
+  }
+  std::string KeptSyncDate(const std::string& account) const {
+    return app::TSharedOptions(dir / ("sys" + account)).LastShareSubmitDay();
+  }
+
+  // `from` adds `to` as a friend (the server's default lets anyone add).
+  static void MakeFriend(RunningClient& from, const std::string& to) {
+    contacts::TFriendRequests& requests = from.parts.contacts->Requests();
+    const auto found = requests.Search(to);
+    ASSERT_TRUE(found && !found->Rows().empty());
+    ASSERT_EQ(requests.Add(found->Rows().front(), ""), contacts::AddOutcome::kAdded);
   }
 
   corvane::testing::ServerProcess server;
