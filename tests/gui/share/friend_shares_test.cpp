@@ -177,8 +177,7 @@ TEST_F(FriendSharesTest, AFileTheServerNamesIsSharedAndCounted) {
   const fs::path second = dir / "second";
   WriteFileBytes(first / "a.mp3", "aa");
   WriteFileBytes(second / "top.mp3", "tt");
-  ShareBeforeLogin("10000", first);
-  ShareBeforeLogin("10000", second);
+  ShareBeforeLogin("10000", {first, second});
   WriteFileBytes(second / "sub" / "named.mp3", "named");
   RunningClient a;
   LogIn(a, "10000");
