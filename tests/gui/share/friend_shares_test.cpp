@@ -24,6 +24,7 @@
 #include "share/ui/download_folder_dialog.h"
 #include "share/ui/friend_shares_page.h"
 #include "share/ui/search_page.h"
+#include "share/ui/shares_page.h"
 #include "share_client_rig.h"
 
 namespace corvane::share::ui {
@@ -226,6 +227,22 @@ TEST_F(FriendSharesTest, TheFirstLoginAsksForAFolderAndSharesTheOneChosen) {
   ASSERT_FALSE(dialogs.messages.empty());
   EXPECT_EQ(dialogs.messages.back().title, QStringLiteral("岚川共享"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return a.Index().CountFiles(music.string()) == 1; }, 10000));
+}
+
+TEST_F(FriendSharesTest, QuittingIsRefusedWhileANewFolderIsSubmitted) {
+  RunningClient a;
+  LogIn(a, "10000");
+  const fs::path many = dir / "many";
+  for (int i = 0; i < 600; ++i) WriteFileBytes(many / ("song number " + std::to_string(i) + ".mp3"), "x");
+  dialogs.folder_answer = QString::fromStdString(many.string());
+  a.Transfers().SharesPage()->AddFolder();
+  ASSERT_TRUE(a.Index().Busy());
+  a.client->MainForm().Quit();  // "退出(&X)"
+  ASSERT_FALSE(dialogs.messages.empty());
+  EXPECT_EQ(dialogs.messages.back().text, QStringLiteral("正在提交增加的文件列表到服务器,请稍后再关闭退出!"));
+  EXPECT_TRUE(a.client->MainForm().isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !a.Index().Busy(); }, 30000));
+  EXPECT_EQ(a.Index().CountFiles(many.string()), 600u);
 }
 
 TEST_F(FriendSharesTest, TheHiddenPanelRefreshesTheSharesOnItsTimer) {
