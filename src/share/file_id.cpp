@@ -32,8 +32,7 @@ std::string UpperHexMd5(const unsigned char* data, std::size_t length) {
 }  // namespace
 
 bool IsBareFileName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-         name.find('\\') == std::string_view::npos;
+  return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
 std::string MakeFileID(std::string_view bare_name, std::uint64_t size) {

@@ -19,7 +19,7 @@ inline constexpr char kFileIdSeparator = '\x03';
 std::string MakeFileID(std::string_view bare_name, std::uint64_t size);
 
 // A name from another user that may become a file name here: not empty, not
-// "." or "..", no folder separators.
+// "." or "..", no slash, backslash or NUL.
 bool IsBareFileName(std::string_view name);
 
 // Splits a FileID back into its name and size; false when it has no

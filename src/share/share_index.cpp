@@ -283,9 +283,9 @@ void ShareIndex::RefreshFolder(const std::string& folder, std::stop_token stop) 
   Changed();
 }
 
-RefreshAllResult ShareIndex::RefreshAllFolders() {
+RefreshAllResult ShareIndex::RefreshAllFolders(bool once_per_run) {
   if (Busy()) return RefreshAllResult::kBusy;
-  if (refresh_all_ran_.exchange(true)) return RefreshAllResult::kAlreadyRan;
+  if (once_per_run && refresh_all_ran_.exchange(true)) return RefreshAllResult::kAlreadyRan;
   StartJob(
       [this](std::stop_token stop) {
         for (const std::string& folder : group_.FolderPaths()) {
@@ -390,11 +390,7 @@ bool ShareIndex::AddAndAnnounce(const std::string& folder, const std::string& pa
 
 bool ShareIndex::AddServerNamedFile(const std::string& name, const std::string& subfolder) {
   // Both names come from the network: each must stay one plain name, so the
-  // path cannot leave the shared folder.
-  const auto plain = [](const std::string& part) {
-    return part != "." && part != ".." && part.find('/') == std::string::npos &&
-           part.find('\0') == std::string::npos;
-  };
+  // path cannot leave the shared folder (an empty subfolder is the folder itself).
   std::string folder;
   {
     std::lock_guard guard(group_.Lock());
@@ -402,7 +398,7 @@ bool ShareIndex::AddServerNamedFile(const std::string& name, const std::string& 
   }
   const std::string path = folder + "/" + (subfolder.empty() ? "" : subfolder + "/") + name;
   struct stat info {};
-  const bool shared = !folder.empty() && !name.empty() && plain(name) && plain(subfolder) &&
+  const bool shared = !folder.empty() && IsBareFileName(name) && (subfolder.empty() || IsBareFileName(subfolder)) &&
                       IsCarriedFile(path) && ::stat(path.c_str(), &info) == 0 &&
                       (group_.HasFileID(MakeFileID(name, static_cast<std::uint64_t>(info.st_size))) ||
                        AddAndAnnounce(folder, path, kServerDeliveredBy));

@@ -105,8 +105,9 @@ class ShareIndex {
   // (announced), saves the folder.
   void RefreshFolder(const std::string& folder, std::stop_token stop = {});
   // Refresh of every folder on a worker: refused while a scan or sync runs,
-  // and after the first one of this run.
-  RefreshAllResult RefreshAllFolders();
+  // and, once_per_run, after the first such one of this run (the auto-refresh
+  // panel's timer asks again and again).
+  RefreshAllResult RefreshAllFolders(bool once_per_run = true);
   // Blocks. The checksum sync: true when the server's copy differed and
   // everything was announced again.
   bool SyncWithServer(std::stop_token stop = {});

@@ -42,10 +42,11 @@ class TitleBar final : public QWidget {
   }
 };
 
-// The pages of the later parts, in tab order.
+// The pages of the later parts, in tab order: the four of file sharing
+// first (the friend tree sits on "好友共享", beside the friend's shares).
 constexpr std::pair<const char*, const char*> kPages[] = {
-    {"friendsPage", "好友共享"}, {"searchPage", "搜索"}, {"sharesPage", "我的共享"},
-    {"transfersPage", "传输"},   {"playerPage", "播放器"}, {"radioPage", "电台"},
+    {"searchPage", "文件搜索"}, {"friendsPage", "好友共享"}, {"transfersPage", "传输管理"},
+    {"sharesPage", "共享管理"}, {"playerPage", "播放器"},   {"radioPage", "电台"},
     {"webPage", "网页"}};
 
 }  // namespace

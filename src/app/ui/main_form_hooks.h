@@ -48,6 +48,8 @@ struct MainFormHooks {
   std::function<void(const QString& account)> add_user;
   std::function<void()> show_about;         // "关于...(&A)"
 
+  // "增加新的共享目录" (after the first login's question).
+  std::function<void()> add_share_folder;
   // A user-interface command from the server for the search, share and
   // transfer pages (every kind the main window does not handle itself).
   std::function<void(int kind, const QString& text)> page_command;
@@ -89,6 +91,7 @@ struct MainFormHooks {
     visit("find_contact", static_cast<bool>(find_contact));
     visit("add_user", static_cast<bool>(add_user));
     visit("show_about", static_cast<bool>(show_about));
+    visit("add_share_folder", static_cast<bool>(add_share_folder));
     visit("page_command", static_cast<bool>(page_command));
     visit("share_list_submitting", static_cast<bool>(share_list_submitting));
     visit("stop_transfers", static_cast<bool>(stop_transfers));

@@ -211,7 +211,9 @@ void TContactsAttachment::OnAddedMe(const std::string& user_name, const QString&
     if (QTreeWidgetItem* node = page_->Tree().UserItem(user_name)) page_->Tree().setCurrentItem(node);
   }
   app::ui::ShowNotice(notice);
-  if (client_) client_->MainForm().Pages().setCurrentIndex(0);  // "好友共享"
+  if (!client_) return;
+  QTabWidget& pages = client_->MainForm().Pages();
+  if (QWidget* friends = pages.findChild<QWidget*>(QStringLiteral("friendsPage"))) pages.setCurrentWidget(friends);
 }
 
 TUserInfoForm::Actions TContactsAttachment::ProfileActions() {

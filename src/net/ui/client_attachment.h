@@ -26,6 +26,10 @@ struct AttachPoints {
   app::ui::OptionsHooks& options;
   // Raised on the service threads: an attachment queues them onto its windows.
   NetServiceEvents& service_events;
+  // Dispatcher reports the client leaves to an attachment (a file the server
+  // names for the shares, a friend's file offer). They run on transport
+  // workers: the attachment queues them onto its own thread.
+  DispatcherEvents& events;
 };
 
 class ClientAttachment {

@@ -86,8 +86,8 @@ void TCorvaneClient::Open() {
   setup_.local_port = dm_->Port();
   service_events_ = QueuedServiceEvents();
   for (const auto& attachment : attachments_)
-    attachment->Opened(*this,
-                       AttachPoints{dispatcher_hooks_, service_hooks_, main_hooks_, options_hooks_, service_events_});
+    attachment->Opened(*this, AttachPoints{dispatcher_hooks_, service_hooks_, main_hooks_, options_hooks_,
+                                           service_events_, dispatcher_events_});
   dispatcher_events_ = QueuedDispatcherEvents();
   handlers_ = std::make_unique<ClientCommandHandlers>(
       *dm_, dispatcher_events_, dispatcher_hooks_, CommandHandlerFolders{setup_.system_folder, setup_.machine_folder});
@@ -123,7 +123,7 @@ DispatcherEvents TCorvaneClient::QueuedDispatcherEvents() {
       if (main) call(*main);
     }, Qt::QueuedConnection);
   };
-  DispatcherEvents events;
+  DispatcherEvents events = dispatcher_events_;  // what the attachments answer
   events.duplicate_login = [queue] { queue([](TMainForm& m) { m.OnDuplicateLogin(); }); };
   events.maintenance = [queue] { queue([](TMainForm& m) { m.OnMaintenance(); }); };
   events.system_message = [queue] { queue([](TMainForm& m) { m.OnSystemMessage(); }); };
@@ -252,6 +252,7 @@ void TCorvaneClient::FirstShowSteps() {
     std::ofstream(info) << "[FirstLogin]\nLogin=Login\n";
     dialogs_.ShowMessage(main_form_.get(), QStringLiteral("请您选择存放音乐最多的一个文件夹,做为大家一同分享的音乐文件夹!"),
                          QStringLiteral("岚川共享"), MessageIcon::kInformation);
+    if (main_hooks_.add_share_folder) main_hooks_.add_share_folder();
   }
 }
 

@@ -103,6 +103,8 @@ class TCorvaneClient final : public QObject {
   // the service threads up when they use them, never while opening.
   TNetServices& Services() { return *services_; }
   const std::filesystem::path& ProgramFolder() const { return setup_.program_folder; }
+  // The machine-wide folder (login file, shared options).
+  const std::filesystem::path& MachineFolder() const { return setup_.machine_folder; }
   // The logged-in user's folder; empty before login.
   const std::filesystem::path& UserFolder() const { return user_folder_; }
 

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "app/ui/user_dialogs.h"
@@ -67,6 +68,40 @@ std::optional<QString> AskDownloadFolder(QWidget* parent, net::ui::TCorvaneClien
   TDownloadFolderDialog dialog(client, fallback, file_name, parent);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.Folders()->currentText().trimmed();
+}
+
+TSetDownloadFolderDialog::TSetDownloadFolderDialog(const QString& source_name, const QString& preset,
+                                                   QWidget* parent)
+    : QDialog(parent), path_(new QLineEdit(preset, this)) {
+  setObjectName(QStringLiteral("setDownloadFolder"));
+  setWindowTitle(QStringLiteral("设置下载路径"));
+  path_->setObjectName(QStringLiteral("folderPath"));
+  auto* source = new QLabel(source_name, this);
+  source->setObjectName(QStringLiteral("sourceFolder"));
+  auto* ok = new QPushButton(QStringLiteral("确定(&Y)"), this);
+  ok->setObjectName(QStringLiteral("okButton"));
+  connect(ok, &QPushButton::clicked, this, [this] {
+    if (!path_->text().trimmed().isEmpty()) accept();
+  });
+  auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+  cancel->setObjectName(QStringLiteral("cancelButton"));
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(new QLabel(QStringLiteral("源目录名："), this), 0, 0);
+  grid->addWidget(source, 0, 1);
+  grid->addWidget(new QLabel(QStringLiteral("目录名称："), this), 1, 0);
+  grid->addWidget(path_, 1, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  grid->addLayout(buttons, 2, 0, 1, 2);
+}
+
+std::optional<QString> AskFolderForFolder(QWidget* parent, const QString& source_name, const QString& preset) {
+  TSetDownloadFolderDialog dialog(source_name, preset, parent);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.PathBox()->text().trimmed();
 }
 
 }  // namespace corvane::share::ui

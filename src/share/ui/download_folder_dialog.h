@@ -9,6 +9,7 @@
 #include <optional>
 
 class QComboBox;
+class QLineEdit;
 
 namespace corvane::net::ui {
 class TCorvaneClient;
@@ -38,5 +39,22 @@ class TDownloadFolderDialog final : public QDialog {
 // Runs the dialog; the chosen folder, nothing when cancelled.
 std::optional<QString> AskDownloadFolder(QWidget* parent, net::ui::TCorvaneClient& client,
                                          const std::filesystem::path& fallback, const QString& file_name);
+
+// "设置下载路径": the new folder a whole friend folder downloads into.
+class TSetDownloadFolderDialog final : public QDialog {
+  Q_OBJECT
+
+ public:
+  // "源目录名：" shows `source_name`; "目录名称：" starts as `preset`.
+  TSetDownloadFolderDialog(const QString& source_name, const QString& preset, QWidget* parent = nullptr);
+
+  QLineEdit* PathBox() const { return path_; }
+
+ private:
+  QLineEdit* path_;
+};
+
+// Runs it; the folder typed, nothing when cancelled or left empty.
+std::optional<QString> AskFolderForFolder(QWidget* parent, const QString& source_name, const QString& preset);
 
 }  // namespace corvane::share::ui

@@ -50,7 +50,12 @@ TSearchPage::TSearchPage(TTransferAttachment& transfers, net::ui::TCorvaneClient
       account_box_(new QLineEdit(this)),
       keyword_box_(new QComboBox(this)),
       page_label_(new QLabel(QStringLiteral("0/0"), this)),
-      results_(new QTreeWidget(this)) {
+      results_(new QTreeWidget(this)),
+      server_adds_(new QLabel(this)),
+      auto_refresh_panel_(new QWidget(this)),
+      auto_refresh_interval_(new QLineEdit(QStringLiteral("600000"), auto_refresh_panel_)),
+      auto_refresh_button_(new QPushButton(QStringLiteral("自动刷新共享"), auto_refresh_panel_)),
+      auto_refresh_timer_(new QTimer(this)) {
   setObjectName(QStringLiteral("searchPageBody"));
   pause_timer_->setSingleShot(true);
   pause_timer_->setInterval(kSearchPauseMs);
@@ -102,6 +107,24 @@ TSearchPage::TSearchPage(TTransferAttachment& transfers, net::ui::TCorvaneClient
   connect(results_, &QWidget::customContextMenuRequested, this,
           [this, menu](const QPoint& at) { menu->popup(results_->viewport()->mapToGlobal(at)); });
 
+  server_adds_->setObjectName(QStringLiteral("serverAddsLabel"));
+  ShowServerAdds(0, 0);
+  // A service panel, hidden from users: sharers with folders that change all
+  // day let the shares refresh on a timer.
+  auto_refresh_panel_->setObjectName(QStringLiteral("autoRefreshPanel"));
+  auto_refresh_interval_->setObjectName(QStringLiteral("autoRefreshInterval"));
+  auto_refresh_interval_->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,9}")), this));
+  auto_refresh_button_->setObjectName(QStringLiteral("autoRefreshButton"));
+  connect(auto_refresh_button_, &QPushButton::clicked, this, &TSearchPage::ToggleAutoRefresh);
+  connect(auto_refresh_timer_, &QTimer::timeout, this,
+          [this] { transfers_.Shares().Index().RefreshAllFolders(false); });
+  auto* panel_row = new QHBoxLayout(auto_refresh_panel_);
+  panel_row->setContentsMargins(0, 0, 0, 0);
+  panel_row->addWidget(auto_refresh_interval_);
+  panel_row->addWidget(auto_refresh_button_);
+  auto_refresh_panel_->hide();
+
   auto* search_row = new QHBoxLayout;
   search_row->addWidget(new QLabel(QStringLiteral("帐号："), this));
   search_row->addWidget(account_box_);
@@ -115,6 +138,8 @@ TSearchPage::TSearchPage(TTransferAttachment& transfers, net::ui::TCorvaneClient
   list_row->addWidget(next);
   list_row->addWidget(close_list);
   list_row->addStretch(1);
+  list_row->addWidget(server_adds_);
+  list_row->addWidget(auto_refresh_panel_);
   list_row->addWidget(download_to);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(2, 2, 2, 2);
@@ -249,6 +274,22 @@ void TSearchPage::CloseList() {
   lists_.CloseCurrent();
   UpdatePageLabel();
   ShowCurrentList();
+}
+
+void TSearchPage::ShowServerAdds(int done, int failed) {
+  server_adds_->setText(QStringLiteral("AddOK:%1  AddEr:%2").arg(done).arg(failed));
+}
+
+void TSearchPage::ToggleAutoRefresh() {
+  if (auto_refresh_timer_->isActive()) {
+    auto_refresh_timer_->stop();
+    auto_refresh_button_->setText(QStringLiteral("自动刷新共享"));
+    return;
+  }
+  // Nothing shorter than a second: each run walks every shared folder.
+  constexpr int kShortestMs = 1000;
+  auto_refresh_timer_->start(std::max(kShortestMs, auto_refresh_interval_->text().toInt()));
+  auto_refresh_button_->setText(QStringLiteral("停止刷新"));
 }
 
 void TSearchPage::OnRowSelected(QTreeWidgetItem* item) {

@@ -15,6 +15,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -48,6 +49,11 @@ class TSearchPage final : public QWidget {
   void PreviousList();
   void NextList();
   void CloseList();
+  // The counters of files the server named for sharing ("AddOK:", "AddEr:").
+  void ShowServerAdds(int done, int failed);
+  // The hidden panel's "自动刷新共享" / "停止刷新": a timer of the box's
+  // interval that refreshes every shared folder.
+  void ToggleAutoRefresh();
 
   // False within the second after a search.
   bool SearchAllowed() const { return !search_blocked_; }
@@ -56,6 +62,9 @@ class TSearchPage final : public QWidget {
   QLabel* PageLabel() const { return page_label_; }
   QLineEdit* AccountBox() const { return account_box_; }
   QComboBox* KeywordBox() const { return keyword_box_; }
+  QLabel* ServerAddsLabel() const { return server_adds_; }
+  QWidget* AutoRefreshPanel() const { return auto_refresh_panel_; }
+  QTimer* AutoRefreshTimer() const { return auto_refresh_timer_; }
 
  private:
   bool TakeSearchTurn();
@@ -79,6 +88,11 @@ class TSearchPage final : public QWidget {
   QComboBox* keyword_box_;
   QLabel* page_label_;
   QTreeWidget* results_;
+  QLabel* server_adds_;
+  QWidget* auto_refresh_panel_;
+  QLineEdit* auto_refresh_interval_;
+  QPushButton* auto_refresh_button_;
+  QTimer* auto_refresh_timer_;
 };
 
 }  // namespace corvane::share::ui

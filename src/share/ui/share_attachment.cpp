@@ -1,11 +1,14 @@
 #include "share/ui/share_attachment.h"
 
 #include <QString>
+#include <chrono>
 
+#include "app/shared_options.h"
 #include "net/cipher_keys.h"
 #include "net/site_url.h"
 #include "net/ui/corvane_client.h"
 #include "platform/shell_open.h"
+#include "share/sync_schedule.h"
 
 namespace corvane::share::ui {
 
@@ -66,7 +69,17 @@ void TShareAttachment::LoggedIn(net::ui::TCorvaneClient& client) {
   index_->SetIdentity({me.account, me.password});
   index_->SetDownloadFolder(client.Options().DownloadFolder().string());
   index_->LoadShares();
-  index_->StartSync();
+  if (DecideSyncAtLogin(client)) index_->StartSync();
+}
+
+bool TShareAttachment::DecideSyncAtLogin(net::ui::TCorvaneClient& client) {
+  const app::TSharedOptions kept(client.MachineFolder());
+  const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+  const SyncDecision decision = DecideLoginSync(client.State().Values().SubmitWholeShareList(),
+                                                DaysSinceSync(kept.LastShareSubmitDay(), today),
+                                                index_->CountFiles());
+  if (decision.write_date) kept.SetLastShareSubmitDay(SyncDayText(today));
+  return decision.sync;
 }
 
 void TShareAttachment::SaveState(net::ui::TCorvaneClient& /*client*/) {

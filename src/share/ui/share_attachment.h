@@ -3,7 +3,8 @@
 // opens the account's local database (asking whether to fetch the database
 // driver when it cannot, after which the program runs with an empty share
 // list), loads the shared folders and files, and checks the server's copy
-// with the checksum sync; friends browsing the shares are answered from then
+// with the checksum sync when the login reply asks for it or the last one is
+// long enough ago; friends browsing the shares are answered from then
 // on. At shutdown its workers end.
 //
 // Threads: UI thread; the index runs its scans and announcements on its own
@@ -43,6 +44,9 @@ class TShareAttachment final : public net::ui::ClientAttachment {
   ShareIndexEvents& Events() { return events_; }
 
  private:
+  // Whether this login runs the checksum sync; keeps the date it was decided.
+  bool DecideSyncAtLogin(net::ui::TCorvaneClient& client);
+
   contacts::ui::TContactsAttachment& contacts_;
   ShareIndexEvents events_;
   ClientDatabase db_;

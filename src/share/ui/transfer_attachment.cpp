@@ -1,6 +1,9 @@
 #include "share/ui/transfer_attachment.h"
 
+#include <QComboBox>
 #include <QFutureWatcher>
+#include <QRandomGenerator>
+#include <QTimer>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -11,13 +14,17 @@
 #include "app/ui/main_form.h"
 #include "app/ui/status_strip.h"
 #include "contacts/ui/contacts_attachment.h"
+#include "contacts/ui/friend_page.h"
 #include "net/command_record.h"
 #include "net/ui/corvane_client.h"
+#include "net/wire_text.h"
 #include "share/file_id.h"
+#include "share/friend_browse.h"
 #include "share/share_index.h"
 #include "share/trans_file_binding.h"
 #include "share/transfer_rows.h"
 #include "share/transfer_shutdown.h"
+#include "share/ui/friend_shares_page.h"
 #include "share/ui/search_page.h"
 #include "share/ui/share_attachment.h"
 #include "share/ui/shares_page.h"
@@ -51,6 +58,7 @@ TTransferAttachment::TTransferAttachment(contacts::ui::TContactsAttachment& cont
     : contacts_(contacts), shares_(shares) {}
 
 TTransferAttachment::~TTransferAttachment() {
+  delete friend_shares_page_.data();
   delete search_page_.data();
   delete transfers_page_.data();
   delete shares_page_.data();
@@ -62,6 +70,8 @@ TSearchPage* TTransferAttachment::SearchPage() const { return search_page_; }
 TTransfersPage* TTransferAttachment::TransfersPage() const { return transfers_page_; }
 
 TSharesPage* TTransferAttachment::SharesPage() const { return shares_page_; }
+
+TFriendSharesPage* TTransferAttachment::FriendSharesPage() const { return friend_shares_page_; }
 
 void TTransferAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::AttachPoints points) {
   client_ = &client;
@@ -91,7 +101,23 @@ void TTransferAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::Attac
     transfer_->SetBandwidth(bandwidth_k);
     transfer_->SetDownloadWhileListening(download_while_listening);
   };
+  points.main.page_command = [this](int kind, const QString& text) { OnPageCommand(kind, text); };
+  points.main.add_share_folder = [this] {
+    if (shares_page_) shares_page_->AddFolder();
+  };
+  auto earlier_share_file = points.events.share_file;
+  points.events.share_file = [this, earlier_share_file](const std::string& name, const std::string& subfolder) {
+    if (earlier_share_file) earlier_share_file(name, subfolder);
+    QMetaObject::invokeMethod(
+        this, [this, name = net::FromWireText(name), subfolder = net::FromWireText(subfolder)] {
+          OnServerNamedFile(name, subfolder);
+        }, Qt::QueuedConnection);
+  };
   BuildPages(client);
+  periodic_timer_ = new QTimer(this);
+  periodic_timer_->setInterval(PeriodicShareWork::kTickMs);
+  connect(periodic_timer_, &QTimer::timeout, this,
+          [this] { OnPeriodicTick(static_cast<int>(QRandomGenerator::global()->bounded(5))); });
   shares_.Events().status = [this](const std::string& text) {
     QMetaObject::invokeMethod(this, [this, text] { ShowStatus(QString::fromStdString(text)); }, Qt::QueuedConnection);
   };
@@ -155,6 +181,7 @@ void TTransferAttachment::LoggedIn(net::ui::TCorvaneClient& client) {
   transfer_->Start();
   if (shares_page_) shares_page_->Rebuild();
   if (transfers_page_) transfers_page_->StartRefresh();
+  periodic_timer_->start();
 }
 
 void TTransferAttachment::SaveState(net::ui::TCorvaneClient& /*client*/) { ShutdownComponent(); }
@@ -196,6 +223,50 @@ void TTransferAttachment::ShowPage(const char* name) {
   if (!client_) return;
   QTabWidget& pages = client_->MainForm().Pages();
   if (QWidget* page = pages.findChild<QWidget*>(QLatin1String(name))) pages.setCurrentWidget(page);
+}
+
+void TTransferAttachment::OnPageCommand(int kind, const QString& text) {
+  switch (kind) {
+    case 0:
+    case 1:
+    case 2:
+      if (search_page_) search_page_->StartSearch(static_cast<SearchKind>(kind), text);
+      break;
+    case 20: ShowPage("searchPage"); break;
+    case 30: ShowPage("friendsPage"); break;
+    case 40: ShowPage("sharesPage"); break;
+    case 41:
+      if (shares_page_) shares_page_->AddFolder();
+      break;
+    case 42:
+      if (transfers_page_) transfers_page_->OpenDownloadFolder();
+      break;
+    case 50: ShowPage("transfersPage"); break;
+    default: return;
+  }
+  if (search_page_)
+    ShowStatus(QStringLiteral("正在查找关键字 ") + search_page_->KeywordBox()->currentText() + QStringLiteral("..."));
+}
+
+void TTransferAttachment::OnServerNamedFile(const std::string& file_name, const std::string& subfolder) {
+  ShareIndex& index = shares_.Index();
+  auto* watcher = new QFutureWatcher<bool>(this);
+  connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, &index] {
+    watcher->deleteLater();
+    if (watcher->result()) emit SharesChanged();
+    const ServerFileCounts counts = index.ServerFiles();
+    if (search_page_) search_page_->ShowServerAdds(counts.added, counts.failed);
+  });
+  watcher->setFuture(
+      QtConcurrent::run([&index, file_name, subfolder] { return index.AddServerNamedFile(file_name, subfolder); }));
+}
+
+void TTransferAttachment::OnPeriodicTick(int draw) {
+  const app::UserOptions& options = client_->Options().user;
+  const TickWork work = periodic_.Tick(options.auto_redownload, options.auto_check_files, draw);
+  if (work.retry_stalled) transfer_->RetryStalledDownloads();
+  if (work.save_download_list) transfer_->SaveDownloadList();
+  if (work.refresh_shares) shares_.Index().RefreshAllFolders();
 }
 
 void TTransferAttachment::OnDownStatu(int status, std::int32_t value) {
@@ -257,12 +328,27 @@ void TTransferAttachment::BuildPages(net::ui::TCorvaneClient& client) {
   shares_page_ = new TSharesPage(*this, shares_, client);
   place("sharesPage", shares_page_);
   connect(this, &TTransferAttachment::SharesChanged, shares_page_, &TSharesPage::Rebuild);
+  BuildFriendSharesPage(client);
+}
+
+void TTransferAttachment::BuildFriendSharesPage(net::ui::TCorvaneClient& client) {
+  contacts::ui::TFriendPage* friends = contacts_.Page();
+  if (friends == nullptr) return;
+  friend_shares_page_ = new TFriendSharesPage(*this, contacts_, client);
+  friends->ShareArea()->addWidget(friend_shares_page_);
+  contacts::ui::FriendTreeHooks& hooks = contacts_.Hooks();
+  auto earlier = hooks.browse_shares;
+  hooks.browse_shares = [this, earlier](const std::string& user_name, bool online) {
+    if (earlier) earlier(user_name, online);
+    if (friend_shares_page_) friend_shares_page_->Browse(user_name, online);
+  };
 }
 
 void TTransferAttachment::StopForShutdown() {
   if (stopped_ || !transfer_) return;
   stopped_ = true;
   if (transfers_page_) transfers_page_->StopRefresh();
+  if (periodic_timer_) periodic_timer_->stop();
   if (!work_folder_.empty()) StopTransfersForShutdown(*transfer_, work_folder_);
 }
 

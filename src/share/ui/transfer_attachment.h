@@ -22,7 +22,10 @@
 
 #include "net/ui/client_attachment.h"
 #include "share/a_file.h"
+#include "share/periodic_share_work.h"
 #include "share/tcp_trans_file.h"
+
+class QTimer;
 
 namespace corvane::contacts::ui {
 class TContactsAttachment;
@@ -31,6 +34,7 @@ class TContactsAttachment;
 namespace corvane::share::ui {
 
 class TShareAttachment;
+class TFriendSharesPage;
 class TSearchPage;
 class TSharesPage;
 class TTransfersPage;
@@ -66,14 +70,16 @@ class TTransferAttachment final : public QObject, public net::ui::ClientAttachme
   TSearchPage* SearchPage() const;
   TTransfersPage* TransfersPage() const;
   TSharesPage* SharesPage() const;
+  TFriendSharesPage* FriendSharesPage() const;
+  // Files the server named for sharing: indexed / not found.
 
   // The active-download limit the own music count earns (4 from 100 music
   // files, else 2), applied to the component; the shares page shows it.
   int ApplyActiveLimit();
-  // A download of another user's file: added active to `folder` (empty: the
-  // download folder's "音乐"), the owner offered as a source and then each
-  // other holder, their addresses refreshed from the contact list. False
-  // when the component refused it.
+  // A download of another user's file: added to `folder` (empty: the
+  // download folder's "音乐"); when started, the owner is offered as a source
+  // and then each other holder, their addresses refreshed from the contact
+  // list. False when the component refused it or the name is no bare name.
   bool DownloadFile(const TAFile& file, const std::vector<TAFile>& other_holders,
                     const std::string& folder, bool start);
   // The download folder followed by "/音乐".
@@ -82,6 +88,13 @@ class TTransferAttachment final : public QObject, public net::ui::ClientAttachme
   void ShowStatus(const QString& text);
   // Brings the main window's page with that object name to the front.
   void ShowPage(const char* name);
+  // A page command from the server (kinds 0 to 2 search, 20 to 50 pages
+  // and share actions).
+  void OnPageCommand(int kind, const QString& text);
+  // The server named a file of the second shared folder for sharing.
+  void OnServerNamedFile(const std::string& file_name, const std::string& subfolder);
+  // One pass of the two-minute timer (`draw`: 0 to 4, for the delayed refresh).
+  void OnPeriodicTick(int draw);
 
  signals:
   // A finished download was indexed (the shares page refreshes).
@@ -97,6 +110,7 @@ class TTransferAttachment final : public QObject, public net::ui::ClientAttachme
                       const std::string& delivered);
   std::string FileDirFor(const std::string& file_id);
   void BuildPages(net::ui::TCorvaneClient& client);
+  void BuildFriendSharesPage(net::ui::TCorvaneClient& client);
   void StopForShutdown();
   void ShutdownComponent();
 
@@ -111,6 +125,9 @@ class TTransferAttachment final : public QObject, public net::ui::ClientAttachme
   QPointer<TSearchPage> search_page_;
   QPointer<TTransfersPage> transfers_page_;
   QPointer<TSharesPage> shares_page_;
+  QPointer<TFriendSharesPage> friend_shares_page_;
+  QTimer* periodic_timer_ = nullptr;
+  PeriodicShareWork periodic_;
 };
 
 }  // namespace corvane::share::ui

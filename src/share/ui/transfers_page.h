@@ -49,6 +49,8 @@ class TTransfersPage final : public QWidget {
   void StopAll();           // "停止所有任务"
   void CancelAll();         // "删除全部下载任务"
   void ToggleUploadPanel();
+  // "打开我的下载目录": the download folder's "音乐" when it exists.
+  void OpenDownloadFolder();
 
   QTreeWidget* Downloads() const { return downloads_; }
   QTreeWidget* Uploads() const { return uploads_; }
@@ -61,7 +63,6 @@ class TTransfersPage final : public QWidget {
   void UpdateUploadList();
   void SetCell(QTreeWidgetItem* item, int column, const std::string& text);
   std::vector<std::string> SelectedFileIds() const;
-  void OpenDownloadFolder();
   void OpenHistory();
 
   TTransferAttachment& transfers_;

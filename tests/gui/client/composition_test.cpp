@@ -24,12 +24,10 @@ struct WaitingHook {
 };
 
 constexpr WaitingHook kWaiting[] = {
-    {"dispatcher event", "share_file", "the share views that add a file the server names are not built yet"},
     {"dispatcher event", "file_offer", "the receive-file window for a friend's offer is not built yet"},
     {"service event", "keyword_lists_updated",
      "nothing to refresh in the windows: the name filter reads the lists at every check"},
     {"main window hook", "open_text", "the browser page is not built yet"},
-    {"main window hook", "page_command", "the server's page commands are not routed to the search, share and transfer pages yet"},
     {"main window hook", "start_waiting_upgrade", "the peer update distribution is not built yet"},
 };
 

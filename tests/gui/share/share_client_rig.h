@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/recording_dialogs.h"
+#include "app/shared_options.h"
 #include "app/ui/main_form.h"
 #include "client_folders.h"
 #include "integration/server_process.h"
@@ -19,6 +20,7 @@
 #include "share/client_database.h"
 #include "share/share_index.h"
 #include "client/ui/compose_client.h"
+#include "contacts/ui/contacts_attachment.h"
 #include "share/ui/share_attachment.h"
 #include "share/ui/transfer_attachment.h"
 #include "support_temp_dir.h"
@@ -59,6 +61,9 @@ class ShareClientRig : public ::testing::Test {
   // Shares `folder` in the account's local database, as a run of the command
   // line would before the windowed client starts.
   void ShareBeforeLogin(const std::string& account, const std::filesystem::path& folder) {
+    ShareBeforeLogin(account, std::vector<std::filesystem::path>{folder});
+  }
+  void ShareBeforeLogin(const std::string& account, const std::vector<std::filesystem::path>& folders) {
     ClientDatabase db;
     ASSERT_TRUE(db.OpenDatabase(ClientDatabasePath(UserFolder(account)), net::DatabaseKey()));
     ShareIndexHooks hooks;
@@ -66,8 +71,30 @@ class ShareClientRig : public ::testing::Test {
     ShareServerLink offline{[](const net::Bytes&) {}, [](const net::Bytes&) { return net::Bytes(); }};
     ShareIndex index(db, offline, hooks);
     index.SetDownloadFolder((dir / "downloads").string());
-    ASSERT_EQ(index.AddShareFolder(folder.string()), AddFolderResult::kAdded);
-    index.WaitIdle();
+    for (const std::filesystem::path& folder : folders) {
+      ASSERT_EQ(index.AddShareFolder(folder.string()), AddFolderResult::kAdded);
+      index.WaitIdle();
+    }
+    // Nothing reached the server: as after a long pause, the next login syncs.
+    KeepSyncDate(account, "2000-01-01");
+  }
+
+  // The date of the last checksum sync kept on the account's machine.
+  void KeepSyncDate(const std::string& account, const std::string& day) {
+    app::TSharedOptions(dir / ("sys" + account)).SetLastShareSubmitDay(day);
+  }
+  std::string KeptSyncDate(const std::string& account) const {
+    return app::TSharedOptions(dir / ("sys" + account)).LastShareSubmitDay();
+  }
+
+  // `from` adds `to` as a friend (the server's default lets anyone add; the
+  // other side may hold `from` already).
+  static void MakeFriend(RunningClient& from, const std::string& to) {
+    contacts::TFriendRequests& requests = from.parts.contacts->Requests();
+    const auto found = requests.Search(to);
+    ASSERT_TRUE(found && !found->Rows().empty());
+    const contacts::AddOutcome outcome = requests.Add(found->Rows().front(), "");
+    ASSERT_TRUE(outcome == contacts::AddOutcome::kAdded || outcome == contacts::AddOutcome::kAlreadyFriend);
   }
 
   corvane::testing::ServerProcess server;
