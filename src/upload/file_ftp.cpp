@@ -37,6 +37,12 @@ std::string Escaped(CURL* curl, const std::string& text) {
 // Only plain folder names under the login folder (the account number).
 bool SafeFolder(const std::string& folder) { return IsSafeRemoteName(folder); }
 
+// The commands sent on their own (rename, delete, make folder) name their
+// files from the root: libcurl sends them before it changes folder.
+std::string Path(const std::string& folder, const std::string& name) { return "/" + folder + "/" + name; }
+
+size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
+
 size_t AppendText(char* data, size_t size, size_t count, void* target) {
   static_cast<std::string*>(target)->append(data, size * count);
   return size * count;
@@ -107,7 +113,9 @@ void TFileFtp::Disconnect() {
 
 std::string TFileFtp::Address(const std::string& folder, const std::string& name) const {
   auto* curl = static_cast<CURL*>(curl_);
-  std::string url = "ftp://" + account_.host + ":" + std::to_string(account_.port) + "/";
+  // "%2F": the folder is taken from the server's root, whatever folder the
+  // login lands in.
+  std::string url = "ftp://" + account_.host + ":" + std::to_string(account_.port) + "/%2F";
   if (!folder.empty()) url += Escaped(curl, folder) + "/";
   return url + Escaped(curl, name);
 }
@@ -138,6 +146,9 @@ bool TFileFtp::Perform(Request& request) {
     curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR_RETRY));
   if (request.quote) curl_easy_setopt(curl, CURLOPT_QUOTE, request.quote);
   if (request.post_quote) curl_easy_setopt(curl, CURLOPT_POSTQUOTE, request.post_quote);
+  // Nothing reaches stdout: a size query's header lines are dropped.
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, Discard);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
   if (request.text) {
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendText);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, request.text);
@@ -172,10 +183,10 @@ bool TFileFtp::Connect() {
   return Perform(request);
 }
 
-bool TFileFtp::Commands(const std::string& folder, const std::vector<std::string>& commands) {
+bool TFileFtp::Commands(const std::vector<std::string>& commands) {
   const Slist quote = MakeSlist(commands);
   Request request;
-  request.url = Address(folder, "");
+  request.url = Address("", "");
   request.no_body = true;
   request.quote = quote.get();
   return Perform(request);
@@ -212,7 +223,7 @@ std::optional<std::vector<FtpEntry>> TFileFtp::List(const std::string& folder) {
 }
 
 bool TFileFtp::MakeDir(const std::string& folder) {
-  return SafeFolder(folder) && Commands("", {"MKD " + folder});
+  return SafeFolder(folder) && Commands({"MKD /" + folder});
 }
 
 bool TFileFtp::Put(const std::filesystem::path& local, const std::string& folder, const std::string& name,
@@ -226,7 +237,7 @@ bool TFileFtp::Put(const std::filesystem::path& local, const std::string& folder
     return false;
   }
   const std::string part = name + kPartSuffix;
-  const Slist rename = MakeSlist({"RNFR " + part, "RNTO " + name});
+  const Slist rename = MakeSlist({"RNFR " + Path(folder, part), "RNTO " + Path(folder, name)});
   Request request;
   request.url = Address(folder, part);
   request.in = &in;
@@ -268,12 +279,12 @@ bool TFileFtp::Get(const std::string& folder, const std::string& name, const std
 
 bool TFileFtp::Rename(const std::string& folder, const std::string& from, const std::string& to) {
   if (!SafeFolder(folder) || !IsSafeRemoteName(from) || !IsSafeRemoteName(to)) return false;
-  return Commands(folder, {"RNFR " + from, "RNTO " + to});
+  return Commands({"RNFR " + Path(folder, from), "RNTO " + Path(folder, to)});
 }
 
 bool TFileFtp::Delete(const std::string& folder, const std::string& name) {
   if (!SafeFolder(folder) || !IsSafeRemoteName(name)) return false;
-  return Commands(folder, {"DELE " + name});
+  return Commands({"DELE " + Path(folder, name)});
 }
 
 }  // namespace corvane::upload

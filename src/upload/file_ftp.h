@@ -57,7 +57,7 @@ class TFileFtp {
   bool Connect();
   void Disconnect();
 
-  // The files of `folder` (a folder under the login folder, e.g. "10000"):
+  // The files of `folder` (a folder under the server's root, "/10000"):
   // each entry whose size the server tells (folders tell none), names starting
   // with "." left out. nullopt when the folder cannot be listed.
   std::optional<std::vector<FtpEntry>> List(const std::string& folder);
@@ -81,7 +81,7 @@ class TFileFtp {
  private:
   bool Perform(Request& request);
   std::string Address(const std::string& folder, const std::string& name) const;
-  bool Commands(const std::string& folder, const std::vector<std::string>& commands);
+  bool Commands(const std::vector<std::string>& commands);
 
   FtpAccount account_;
   void* curl_ = nullptr;  // CURL*
