@@ -109,6 +109,12 @@ void TMainForm::BuildFrame() {
   body_layout->addWidget(player_panel_);
   BuildPages();
   body_layout->addWidget(pages_, 1);
+  below_pages_panel_ = new QWidget;
+  below_pages_panel_->setObjectName(QStringLiteral("belowPagesPanel"));
+  auto* below_layout = new QVBoxLayout(below_pages_panel_);
+  below_layout->setContentsMargins(0, 0, 0, 0);
+  below_pages_panel_->hide();
+  body_layout->addWidget(below_pages_panel_);
   strip_ = new TStatusStrip;
   strip_->setObjectName(QStringLiteral("statusStrip"));
   connect(strip_, &TStatusStrip::NickClicked, this, [this] {
