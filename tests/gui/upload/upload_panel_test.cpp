@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <httplib.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -25,6 +23,7 @@
 #include "client/ui/compose_client.h"
 #include "client_folders.h"
 #include "integration/server_process.h"
+#include "net/http_download.h"
 #include "net/ui/corvane_client.h"
 #include "support_ftp_server.h"
 #include "upload/ui/form_ftp_up_file.h"
@@ -47,6 +46,7 @@ class UploadPanelTest : public ::testing::Test {
         "--upload-host", "127.0.0.1:" + std::to_string(ftp.Port()), "--upload-password", ftp.Password()});
     ASSERT_TRUE(server->Start());
     corvane::testing::UseClientFolders(dir.path());
+    setenv("CORVANE_SITE_URL", ("http://127.0.0.1:" + std::to_string(server->HttpPort())).c_str(), 1);
     ASSERT_EQ(server->Admin({"create-account", "--account", "10000", "--password", "demo", "--nick", "singer"}).exit_code, 0);
     client = std::make_unique<net::ui::TCorvaneClient>(corvane::testing::TestClientSetup(dir.path()), dialogs);
     upload = client::ui::ComposeClient(*client).upload;
@@ -55,7 +55,10 @@ class UploadPanelTest : public ::testing::Test {
     client->StartLogin();
     ASSERT_TRUE(QTest::qWaitFor([&] { return client->MainForm().StartupComplete(); }, 30000));
   }
-  void TearDown() override { client.reset(); }
+  void TearDown() override {
+    client.reset();
+    unsetenv("CORVANE_SITE_URL");
+  }
 
   TFormFtpUpFile& Panel() { return upload->Panel(); }
   // Runs a panel command and waits until its operation has ended.
@@ -110,11 +113,11 @@ TEST_F(UploadPanelTest, TheMenuShowsTheSpaceAndEveryCommandWorksAgainstTheRealSe
   EXPECT_EQ(dialogs.messages.back().title, QStringLiteral("上传成功"));
   EXPECT_EQ(corvane::testing::ReadFileBytes(ftp.Space() / "10000" / "cover.mp3"), song);
   EXPECT_TRUE(Names().contains(QStringLiteral("cover.mp3")));
-  httplib::Client http("127.0.0.1", server->HttpPort());
+  const std::string songs = "http://127.0.0.1:" + std::to_string(server->HttpPort()) + "/home/Song.asp?ID=10000";
   ASSERT_TRUE(QTest::qWaitFor([&] {
-    const auto page = http.Get("/home/Song.asp?ID=10000");
-    return page && page->body.find("cover.mp3") != std::string::npos &&
-           page->body.find("la&nbsp;la") != std::string::npos;
+    if (!net::HttpDownload(songs, dir / "songs.html")) return false;
+    const std::string page = corvane::testing::ReadFileBytes(dir / "songs.html");
+    return page.find("cover.mp3") != std::string::npos && page.find("la&nbsp;la") != std::string::npos;
   }, 10000)) << "code 47 reached the server";
 
   // The same name again, and a blocked or oversized file, are refused before any transfer.
