@@ -35,6 +35,7 @@
 #include "server_context.h"
 #include "server_request.h"
 #include "share_commands.h"
+#include "song_commands.h"
 #include "shared_file_store.h"
 #include "shared_file_total.h"
 
@@ -71,6 +72,8 @@ class CommunityServer {
   int MainPort() const { return main_.Port(); }
   int MessagePort() const { return message_.Port(); }
   std::uint64_t RateLimited() const { return rate_limited_; }
+  // The live sessions (the site's pages ask who is logged in where).
+  const SessionTable& Sessions() const { return sessions_; }
 
  private:
   void OnCommand(Endpoint at, const net::Bytes& alsh, const net::Bytes& msg,
@@ -101,6 +104,7 @@ class CommunityServer {
   RelayCommands relay_;
   ContactCommands contacts_;
   ShareCommands shares_;
+  SongCommands songs_;
   AdminActionRunner admin_;
   RateLimiter limiter_;
   std::atomic<std::uint64_t> rate_limited_ = 0;

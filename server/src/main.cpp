@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "admin_cli.h"
+#include "community_pages.h"
 #include "community_server.h"
 #include "server_settings.h"
 #include "site_server.h"
@@ -52,6 +53,12 @@ int Serve(const ServerSettings& settings) {
   }
   CommunityServer server(settings, *store, *shared_files);
   SiteServer site(settings.SiteDir(), settings.host, settings.http_port);
+  CommunityPages pages(*store, [&server](AccountId account) -> std::optional<std::string> {
+    const std::optional<Session> session = server.Sessions().Get(account);
+    if (!session) return std::nullopt;
+    return session->row.ip;
+  });
+  pages.AddTo(site);
   try {
     server.Start();
     site.Start();

@@ -100,6 +100,15 @@ struct QueueLimits {
   std::size_t sender_bytes = 256 << 10;   // per sender, over every addressee
 };
 
+// A song an account put into its cover-song space (code 47), wire bytes.
+struct UploadedSong {
+  std::string name;  // lower-cased file name
+  std::int64_t size = 0;
+  int song_type = 0;  // 0 liked song or own work, 1 cover song
+  std::string lyric;
+  std::int64_t uploaded_unix = 0;
+};
+
 enum class DomainClaim { kRegistered, kTaken, kAccountHasOne, kNoAccount };
 
 class ServerStore {
@@ -166,6 +175,11 @@ class ServerStore {
   virtual std::int64_t AddAdminAction(const AdminAction& action) = 0;
   virtual std::vector<AdminAction> PendingAdminActions() = 0;
   virtual void MarkAdminActionDone(std::int64_t id) = 0;
+
+  // Songs uploaded by an account: adding keeps its newest `keep` (the same
+  // name again replaces the older entry); the list comes newest first.
+  virtual void AddUploadedSong(AccountId account, const UploadedSong& song, std::size_t keep) = 0;
+  virtual std::vector<UploadedSong> UploadedSongs(AccountId account, std::size_t limit) = 0;
 
   // Small named values (published list versions, the current system message).
   virtual void SetSetting(const std::string& key, const std::string& value) = 0;

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -44,8 +45,29 @@ std::filesystem::path SiteServer::Resolve(const std::filesystem::path& root,
   return real_file;
 }
 
+void SiteServer::AddPage(std::string path, SitePageHandler handler) {
+  pages_.emplace_back(std::move(path), std::move(handler));
+}
+
 void SiteServer::Start() {
   http_ = std::make_unique<httplib::Server>();
+  for (const auto& [path, handler] : pages_) {
+    std::string pattern;
+    for (char c : path) {
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '/' && c != '_') pattern += '\\';
+      pattern += c;
+    }
+    http_->Get(pattern, [handler](const httplib::Request& request, httplib::Response& response) {
+      SiteRequest site;
+      site.remote_ip = request.remote_addr;
+      for (const auto& [key, value] : request.params) site.params.emplace(key, value);
+      site.cookie = request.get_header_value("Cookie");
+      const SitePage page = handler(site);
+      response.status = page.status;
+      if (!page.set_cookie.empty()) response.set_header("Set-Cookie", page.set_cookie);
+      response.set_content(page.body, page.content_type);
+    });
+  }
   http_->Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
     const std::filesystem::path file = Resolve(root_, request.path);
     std::error_code ec;

@@ -5,10 +5,13 @@
 // file. What lies there comes from `corvane-server admin publish`.
 
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace httplib {
 class Server;
@@ -16,12 +19,29 @@ class Server;
 
 namespace corvane::server {
 
+// A page the server makes per request (the forum login, the song pages).
+struct SiteRequest {
+  std::string remote_ip;
+  std::map<std::string, std::string> params;  // decoded query values (bytes as sent)
+  std::string cookie;                         // the Cookie header
+};
+struct SitePage {
+  int status = 200;
+  std::string body;
+  std::string content_type = "text/html; charset=gb18030";
+  std::string set_cookie;  // empty: none
+};
+using SitePageHandler = std::function<SitePage(const SiteRequest&)>;
+
 class SiteServer {
  public:
   SiteServer(std::filesystem::path root, std::string host, int port);
   ~SiteServer();
   SiteServer(const SiteServer&) = delete;
   SiteServer& operator=(const SiteServer&) = delete;
+
+  // Serves `path` (exact) with the handler instead of a file; before Start.
+  void AddPage(std::string path, SitePageHandler handler);
 
   // Binds (port 0: any free port) and starts serving. Throws
   // std::runtime_error when the address cannot be bound.
@@ -38,6 +58,7 @@ class SiteServer {
   std::string host_;
   int port_;
   int bound_port_ = 0;
+  std::vector<std::pair<std::string, SitePageHandler>> pages_;
   std::unique_ptr<httplib::Server> http_;
   std::thread thread_;
   std::future<void> listener_finished_;  // ready once the listener thread has returned

@@ -62,6 +62,15 @@ CREATE TABLE IF NOT EXISTS admin_actions(
   created_unix INTEGER NOT NULL,
   done INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX IF NOT EXISTS admin_actions_pending ON admin_actions(done, id);
+CREATE TABLE IF NOT EXISTS uploaded_songs(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  account INTEGER NOT NULL,
+  name BLOB NOT NULL,
+  size INTEGER NOT NULL,
+  song_type INTEGER NOT NULL,
+  lyric BLOB NOT NULL,
+  uploaded_unix INTEGER NOT NULL,
+  UNIQUE(account, name));
 CREATE TABLE IF NOT EXISTS settings(
   key TEXT PRIMARY KEY,
   value BLOB NOT NULL);
@@ -364,6 +373,38 @@ bool SqliteServerStore::RemoveFriend(AccountId account, AccountId friend_account
       .Bind(1, account)
       .Bind(2, friend_account)
       .Run();
+}
+
+void SqliteServerStore::AddUploadedSong(AccountId account, const UploadedSong& song, std::size_t keep) {
+  std::lock_guard lock(lock_);
+  Statement(*this,
+            "INSERT OR REPLACE INTO uploaded_songs(account, name, size, song_type, lyric, uploaded_unix) "
+            "VALUES(?1, ?2, ?3, ?4, ?5, ?6)")
+      .Bind(1, account)
+      .Bind(2, std::string_view(song.name))
+      .Bind(3, song.size)
+      .Bind(4, static_cast<std::int64_t>(song.song_type))
+      .Bind(5, std::string_view(song.lyric))
+      .Bind(6, song.uploaded_unix)
+      .Run();
+  Statement(*this,
+            "DELETE FROM uploaded_songs WHERE account = ?1 AND id NOT IN "
+            "(SELECT id FROM uploaded_songs WHERE account = ?1 ORDER BY id DESC LIMIT ?2)")
+      .Bind(1, account)
+      .Bind(2, static_cast<std::int64_t>(keep))
+      .Run();
+}
+
+std::vector<UploadedSong> SqliteServerStore::UploadedSongs(AccountId account, std::size_t limit) {
+  std::lock_guard lock(lock_);
+  Statement list(*this,
+                 "SELECT name, size, song_type, lyric, uploaded_unix FROM uploaded_songs "
+                 "WHERE account = ?1 ORDER BY id DESC LIMIT ?2");
+  list.Bind(1, account).Bind(2, static_cast<std::int64_t>(limit));
+  std::vector<UploadedSong> songs;
+  while (list.Step())
+    songs.push_back({list.Text(0), list.Int(1), static_cast<int>(list.Int(2)), list.Text(3), list.Int(4)});
+  return songs;
 }
 
 void SqliteServerStore::AddFriendRequest(AccountId from, AccountId to, const std::string& text) {

@@ -61,6 +61,8 @@ class SqliteServerStore final : public ServerStore {
   std::vector<AdminAction> PendingAdminActions() override;
   void MarkAdminActionDone(std::int64_t id) override;
 
+  void AddUploadedSong(AccountId account, const UploadedSong& song, std::size_t keep) override;
+  std::vector<UploadedSong> UploadedSongs(AccountId account, std::size_t limit) override;
   void SetSetting(const std::string& key, const std::string& value) override;
   std::optional<std::string> Setting(const std::string& key) override;
 

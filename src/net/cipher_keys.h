@@ -23,4 +23,15 @@ std::string ReleaseKey();
 int RadioAddressMultiplier();  // CORVANE_RADIO_MULTIPLIER
 int RadioAddressOffset();      // CORVANE_RADIO_OFFSET
 
+// The forum login's two maps, shared with the community site that reverses
+// them: the account travels as account * multiplier + addend in decimal, the
+// site name as digit groups of byte * multiplier + offset.
+int ForumAccountMultiplier();  // CORVANE_FORUM_ACCOUNT_MULTIPLIER
+int ForumAccountAddend();      // CORVANE_FORUM_ACCOUNT_ADDEND
+int ForumNameMultiplier();     // CORVANE_FORUM_NAME_MULTIPLIER
+int ForumNameOffset();         // CORVANE_FORUM_NAME_OFFSET
+
+// The cover-song upload account before the login reply names one.
+std::string UploadPassword();  // CORVANE_UPLOAD_PASSWORD
+
 }  // namespace corvane::net

@@ -110,6 +110,12 @@ void TMainForm::BuildFrame() {
   body_layout->addWidget(player_panel_);
   BuildPages();
   body_layout->addWidget(pages_, 1);
+  below_pages_panel_ = new QWidget;
+  below_pages_panel_->setObjectName(QStringLiteral("belowPagesPanel"));
+  auto* below_layout = new QVBoxLayout(below_pages_panel_);
+  below_layout->setContentsMargins(0, 0, 0, 0);
+  below_pages_panel_->hide();
+  body_layout->addWidget(below_pages_panel_);
   strip_ = new TStatusStrip;
   strip_->setObjectName(QStringLiteral("statusStrip"));
   connect(strip_, &TStatusStrip::NickClicked, this, [this] {
@@ -370,6 +376,15 @@ void TMainForm::OnUiCommand(int kind, const QString& text) {
       if (hooks_.page_command) hooks_.page_command(kind, text);
   }
   RestoreFromTray();
+}
+
+QMenu* TMainForm::SettingsMenu() {
+  QMenu* settings = main_menu_->findChild<QMenu*>(QStringLiteral("settingsMenu"), Qt::FindDirectChildrenOnly);
+  if (settings != nullptr) return settings;
+  settings = new QMenu(QStringLiteral("设置"), main_menu_);
+  settings->setObjectName(QStringLiteral("settingsMenu"));
+  main_menu_->insertMenu(main_menu_->actions().value(1), settings);
+  return settings;
 }
 
 }  // namespace corvane::app::ui

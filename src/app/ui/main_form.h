@@ -105,8 +105,13 @@ class TMainForm final : public QWidget {
   QTabWidget& Pages() { return *pages_; }
   // The panel the player strip fills (55 pixels high, under the caption bar).
   QWidget& PlayerPanel() { return *player_panel_; }
-  // The window's own menu (parts add their commands to it).
+  // The panel under the pages (the cover-song space docks there), hidden
+  // while empty.
+  QWidget& PanelBelowPages() { return *below_pages_panel_; }
+  // The window's own menu (parts add their commands).
   QMenu* MainMenu() const { return main_menu_; }
+  // The main menu's "设置" submenu, made on first use after "我的状态".
+  QMenu* SettingsMenu();
   QMenu* LoginTrayMenu() const { return login_menu_; }
   QMenu* TrayMenu() const { return tray_menu_; }
   QMenu* StatusMenu() const { return status_menu_; }
@@ -164,6 +169,7 @@ class TMainForm final : public QWidget {
   TStatusStrip* strip_ = nullptr;
   QTabWidget* pages_ = nullptr;
   QWidget* player_panel_ = nullptr;
+  QWidget* below_pages_panel_ = nullptr;
   QLabel* caption_ = nullptr;
   QMenu* main_menu_ = nullptr;
   QMenu* status_menu_ = nullptr;

@@ -115,13 +115,7 @@ void TMediaAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::AttachPo
     }, Qt::QueuedConnection);
   };
 
-  QMenu* settings = main.MainMenu()->findChild<QMenu*>(QStringLiteral("settingsMenu"));
-  if (settings == nullptr) {
-    settings = new QMenu(QStringLiteral("设置"), main.MainMenu());
-    settings->setObjectName(QStringLiteral("settingsMenu"));
-    main.MainMenu()->insertMenu(main.MainMenu()->actions().value(1), settings);
-  }
-  QAction* live = settings->addAction(QStringLiteral("岚川NJ在线直播"), radio_, [this] { StartLiveBroadcast(); });
+  QAction* live = main.SettingsMenu()->addAction(QStringLiteral("岚川NJ在线直播"), radio_, [this] { StartLiveBroadcast(); });
   live->setObjectName(QStringLiteral("liveBroadcastAction"));
 }
 

@@ -1,0 +1,124 @@
+#include "community_pages.h"
+
+#include <sodium.h>
+
+#include "app/text_format.h"
+#include "app/text_list.h"
+#include "platform/gbk_codec.h"
+#include "session_checks.h"
+#include "upload/forum_login.h"
+
+namespace corvane::server {
+namespace {
+
+// Wire (GBK) text escaped for HTML.
+std::string Escape(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// A lyric keeps its line breaks and blanks; everything else is escaped.
+std::string LyricHtml(std::string_view lyric) {
+  std::string html = Escape(lyric);
+  for (const auto& [from, to] : {std::pair<std::string_view, std::string_view>{"&lt;br&gt;", "<br>"},
+                                 {"&amp;nbsp;", "&nbsp;"}})
+    for (std::size_t at = html.find(from); at != std::string::npos; at = html.find(from, at + to.size()))
+      html.replace(at, from.size(), to);
+  return html;
+}
+
+std::string Gbk(std::string_view utf8) { return platform::Utf8ToGbk(utf8); }
+
+SitePage Page(int status, const std::string& title, const std::string& body) {
+  SitePage page;
+  page.status = status;
+  page.body = Gbk("<html><head><meta charset=\"gb18030\"><title>") + title + Gbk("</title></head><body>") + body +
+              "</body></html>";
+  return page;
+}
+
+std::string Param(const SiteRequest& request, const char* key) {
+  const auto found = request.params.find(key);
+  return found == request.params.end() ? std::string() : found->second;
+}
+
+}  // namespace
+
+CommunityPages::CommunityPages(ServerStore& store, std::function<std::optional<std::string>(AccountId)> session_ip)
+    : store_(store), session_ip_(std::move(session_ip)) {}
+
+void CommunityPages::AddTo(SiteServer& site) {
+  site.AddPage(upload::kForumLoginPath, [this](const SiteRequest& request) { return ForumLogin(request); });
+  site.AddPage("/home/Song.asp", [this](const SiteRequest& request) { return Songs(request); });
+}
+
+SitePage CommunityPages::ForumLogin(const SiteRequest& request) {
+  const std::optional<AccountId> account = upload::UnscrambleAccount(Param(request, "ID"));
+  const std::string site_name = app::AsciiLower(upload::DecodeSiteName(Param(request, "Web")));
+  const std::string asked = "<span id=\"account\">" + (account ? std::to_string(*account) : std::string()) +
+                            "</span> <span id=\"site\">" + Escape(site_name) + "</span>";
+  const std::string title = Gbk("岚川论坛");
+  if (!account) return Page(400, title, Gbk("无效的登录请求 ") + asked);
+  const std::optional<AccountRecord> record = store_.FindAccount(*account);
+  const std::optional<std::string> ip = session_ip_(*account);
+  if (!record || record->banned || !ip || *ip != request.remote_ip)
+    return Page(403, title, Gbk("请先登录岚川再进入论坛 ") + asked);
+  if (site_name != record->domain) return Page(403, title, Gbk("岚川域名不符 ") + asked);
+  SitePage page = Page(200, title,
+                       Gbk("欢迎 <b id=\"nick\">") + Escape(record->profile.nick) + Gbk("</b> 登录论坛 ") + asked);
+  page.set_cookie = std::string(kCookieName) + "=" + NewForumLogin(*account) + "; Path=/; HttpOnly";
+  return page;
+}
+
+SitePage CommunityPages::Songs(const SiteRequest& request) {
+  std::optional<AccountId> account = ParseAccount(Param(request, "ID"));
+  if (!account) account = CookieAccount(request.cookie);
+  const std::string title = Gbk("我的翻唱");
+  if (!account || !store_.FindAccount(*account)) return Page(403, title, Gbk("请先登录论坛"));
+  std::string rows;
+  for (const UploadedSong& song : store_.UploadedSongs(*account, kSongsShown)) {
+    rows += "<tr><td class=\"name\">" + Escape(song.name) + "</td><td>" + Gbk(app::FormatKilobytes(song.size)) +
+            "</td><td>" + Gbk(song.song_type == 1 ? "我翻唱的歌曲" : "我喜欢的歌曲或我的音乐作品") + "</td><td>" +
+            LyricHtml(song.lyric) + "</td></tr>";
+  }
+  return Page(200, title, Gbk("帐号 ") + std::to_string(*account) + "<table id=\"songs\">" + rows + "</table>");
+}
+
+std::optional<AccountId> CommunityPages::CookieAccount(const std::string& cookie) {
+  const std::string key = std::string(kCookieName) + "=";
+  const std::size_t at = cookie.find(key);
+  if (at == std::string::npos) return std::nullopt;
+  const std::size_t start = at + key.size();
+  const std::string token = cookie.substr(start, cookie.find(';', start) - start);
+  std::lock_guard lock(lock_);
+  const auto found = logins_.find(token);
+  if (found == logins_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::string CommunityPages::NewForumLogin(AccountId account) {
+  unsigned char bytes[16];
+  randombytes_buf(bytes, sizeof bytes);
+  char hex[sizeof bytes * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+  std::lock_guard lock(lock_);
+  logins_[hex] = account;
+  login_order_.push_back(hex);
+  if (login_order_.size() > kMaxForumLogins) {
+    logins_.erase(login_order_.front());
+    login_order_.pop_front();
+  }
+  return hex;
+}
+
+}  // namespace corvane::server

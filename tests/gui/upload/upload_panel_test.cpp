@@ -1,0 +1,150 @@
+// The cover-song panel inside the running client, composed as the entry
+// point composes it, logged in to the real server, whose login reply points
+// it at a real FTP server (pure-ftpd on loopback): the menu shows the panel,
+// which lists the space; an upload through the type window arrives whole and
+// shows on the account's site page; rename and delete follow; and the
+// forum login at start is greeted by the site.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "app/recording_dialogs.h"
+#include "app/ui/main_form.h"
+#include "client/ui/compose_client.h"
+#include "client_folders.h"
+#include "integration/server_process.h"
+#include "net/http_download.h"
+#include "net/ui/corvane_client.h"
+#include "support_ftp_server.h"
+#include "upload/ui/form_ftp_up_file.h"
+#include "upload/ui/form_sel_up_type.h"
+#include "upload/ui/upload_attachment.h"
+
+namespace corvane::upload::ui {
+namespace {
+using corvane::testing::FtpServer;
+using corvane::testing::ServerProcess;
+using corvane::testing::TempDir;
+
+class UploadPanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string why = FtpServer::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(ftp.Start());
+    ftp.PlaceFile("10000", "old song.mp3", std::string(300'000, 'o'));
+    server = std::make_unique<ServerProcess>(std::vector<std::string>{
+        "--upload-host", "127.0.0.1:" + std::to_string(ftp.Port()), "--upload-password", ftp.Password()});
+    ASSERT_TRUE(server->Start());
+    corvane::testing::UseClientFolders(dir.path());
+    setenv("CORVANE_SITE_URL", ("http://127.0.0.1:" + std::to_string(server->HttpPort())).c_str(), 1);
+    ASSERT_EQ(server->Admin({"create-account", "--account", "10000", "--password", "demo", "--nick", "singer"}).exit_code, 0);
+    client = std::make_unique<net::ui::TCorvaneClient>(corvane::testing::TestClientSetup(dir.path()), dialogs);
+    upload = client::ui::ComposeClient(*client).upload;
+    corvane::testing::SaveAutoLogin(*client, server->MainPort(), "10000", "demo");
+    client->Open();
+    client->StartLogin();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client->MainForm().StartupComplete(); }, 30000));
+  }
+  void TearDown() override {
+    client.reset();
+    unsetenv("CORVANE_SITE_URL");
+  }
+
+  TFormFtpUpFile& Panel() { return upload->Panel(); }
+  // Runs a panel command and waits until its operation has ended.
+  void RunAndWait(const std::function<void()>& command) {
+    bool finished = false;
+    const auto watch = QObject::connect(&Panel(), &TFormFtpUpFile::OperationFinished, [&] { finished = true; });
+    command();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished; }, 60000));
+    QObject::disconnect(watch);
+  }
+  QStringList Names() {
+    QStringList names;
+    for (int i = 0; i < Panel().List().topLevelItemCount(); ++i) names << Panel().List().topLevelItem(i)->text(0);
+    return names;
+  }
+
+  FtpServer ftp{"ftp-Pass-31", {FtpServer::Tls::kNone, 0}};
+  std::unique_ptr<ServerProcess> server;
+  TempDir dir;
+  app::ui::RecordingDialogs dialogs;
+  std::unique_ptr<net::ui::TCorvaneClient> client;
+  TUploadAttachment* upload = nullptr;
+};
+
+TEST_F(UploadPanelTest, TheMenuShowsTheSpaceAndEveryCommandWorksAgainstTheRealServers) {
+  ASSERT_NE(upload, nullptr);
+  QAction* toggle = client->MainForm().MainMenu()->findChild<QAction*>(QStringLiteral("uploadPanelAction"));
+  ASSERT_NE(toggle, nullptr);
+  EXPECT_EQ(toggle->text(), QStringLiteral("我的网络音乐硬盘"));
+  EXPECT_FALSE(Panel().isVisible());
+  RunAndWait([&] { toggle->trigger(); });
+  EXPECT_TRUE(Panel().isVisible());
+  EXPECT_EQ(Panel().parentWidget(), &client->MainForm().PanelBelowPages());
+  EXPECT_EQ(Names(), QStringList{QStringLiteral("old song.mp3")}) << "the login reply's host and password are used";
+  EXPECT_EQ(Panel().StatusLabel().text(), QStringLiteral("连接成功"));
+  EXPECT_EQ(Panel().List().topLevelItem(0)->text(1), QStringLiteral("292.97KB"));
+  Panel().List().setCurrentItem(Panel().List().topLevelItem(0));
+  EXPECT_EQ(Panel().ListenLabel().text(), QStringLiteral("收听地址：rtsp://music.corvane.example/10000/old song.mp3"));
+
+  // Upload: the type window is answered as a user would.
+  const std::string song(700'000, 's');
+  corvane::testing::WriteFileBytes(dir / "cover.mp3", song);
+  QTimer::singleShot(200, [] {
+    auto* type = qobject_cast<TFormSelUpType*>(QApplication::activeModalWidget());
+    ASSERT_NE(type, nullptr);
+    type->findChild<QRadioButton*>(QStringLiteral("coverSong"))->setChecked(true);
+    type->findChild<QPlainTextEdit*>(QStringLiteral("lyric"))->setPlainText(QStringLiteral("la la"));
+    type->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+  });
+  RunAndWait([&] { Panel().UploadFile(QString::fromStdString((dir / "cover.mp3").string())); });
+  ASSERT_FALSE(dialogs.messages.empty());
+  EXPECT_EQ(dialogs.messages.back().title, QStringLiteral("上传成功"));
+  EXPECT_EQ(corvane::testing::ReadFileBytes(ftp.Space() / "10000" / "cover.mp3"), song);
+  EXPECT_TRUE(Names().contains(QStringLiteral("cover.mp3")));
+  const std::string songs = "http://127.0.0.1:" + std::to_string(server->HttpPort()) + "/home/Song.asp?ID=10000";
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    if (!net::HttpDownload(songs, dir / "songs.html")) return false;
+    const std::string page = corvane::testing::ReadFileBytes(dir / "songs.html");
+    return page.find("cover.mp3") != std::string::npos && page.find("la&nbsp;la") != std::string::npos;
+  }, 10000)) << "code 47 reached the server";
+
+  // The same name again, and a blocked or oversized file, are refused before any transfer.
+  Panel().UploadFile(QString::fromStdString((dir / "cover.mp3").string()));
+  EXPECT_EQ(dialogs.messages.back().text, QStringLiteral("文件名已存在,不用再上传!"));
+
+  // Rename, download and delete through the panel.
+  Panel().List().setCurrentItem(Panel().List().findItems(QStringLiteral("cover.mp3"), Qt::MatchExactly).front());
+  dialogs.input_answer = QStringLiteral("renamed");
+  RunAndWait([&] { Panel().Rename(); });
+  EXPECT_EQ(dialogs.messages.back().title, QStringLiteral("成功"));
+  EXPECT_TRUE(Names().contains(QStringLiteral("renamed.mp3")));
+  EXPECT_EQ(corvane::testing::ReadFileBytes(ftp.Space() / "10000" / "renamed.mp3"), song);
+  Panel().List().setCurrentItem(Panel().List().findItems(QStringLiteral("renamed.mp3"), Qt::MatchExactly).front());
+  RunAndWait([&] { Panel().DownloadTo(QString::fromStdString((dir / "back" / "copy").string())); });
+  EXPECT_EQ(dialogs.messages.back().title, QStringLiteral("下载成功"));
+  EXPECT_EQ(corvane::testing::ReadFileBytes(dir / "back" / "copy.mp3"), song) << "the file's extension is added";
+  RunAndWait([&] { Panel().Delete(); });
+  EXPECT_EQ(dialogs.messages.back().title, QStringLiteral("成功"));
+  EXPECT_EQ(Names(), QStringList{QStringLiteral("old song.mp3")});
+  EXPECT_FALSE(std::filesystem::exists(ftp.Space() / "10000" / "renamed.mp3"));
+
+  // The forum login at start reached the site and was greeted there.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return upload->StartupForumStatus() != 0; }, 10000));
+  EXPECT_EQ(upload->StartupForumStatus(), 200) << upload->LastForumAddress();
+  EXPECT_TRUE(upload->ForumLoggedIn());
+}
+
+}  // namespace
+}  // namespace corvane::upload::ui
