@@ -2,13 +2,27 @@
 
 #include <memory>
 
+#include "browser/ui/browser_attachment.h"
 #include "contacts/ui/chat_attachment.h"
 #include "contacts/ui/contacts_attachment.h"
 #include "media/ui/media_attachment.h"
+#include "share/search_results.h"
+#include "share/ui/search_page.h"
 #include "share/ui/share_attachment.h"
 #include "share/ui/transfer_attachment.h"
 
 namespace corvane::client::ui {
+namespace {
+
+// The site's action pages reach the parts that own them.
+void ForwardSiteActions(browser::ui::TBrowserAttachment& browser, share::ui::TTransferAttachment& transfers) {
+  // The search page comes to the front with its search.
+  browser.SiteHooks().keyword_search = [&transfers](const QString& keywords) {
+    if (share::ui::TSearchPage* page = transfers.SearchPage()) page->StartSearch(share::SearchKind::kKeyword, keywords);
+  };
+}
+
+}  // namespace
 
 ComposedParts ComposeClient(net::ui::TCorvaneClient& client) {
   auto contacts = std::make_unique<contacts::ui::TContactsAttachment>();
@@ -16,12 +30,15 @@ ComposedParts ComposeClient(net::ui::TCorvaneClient& client) {
   auto share = std::make_unique<share::ui::TShareAttachment>(*contacts);
   auto transfers = std::make_unique<share::ui::TTransferAttachment>(*contacts, *share);
   auto media = std::make_unique<media::ui::TMediaAttachment>(*share);
-  const ComposedParts parts{contacts.get(), chat.get(), share.get(), transfers.get(), media.get()};
+  auto browser = std::make_unique<browser::ui::TBrowserAttachment>();
+  ForwardSiteActions(*browser, *transfers);
+  const ComposedParts parts{contacts.get(), chat.get(), share.get(), transfers.get(), media.get(), browser.get()};
   client.Attach(std::move(contacts));
   client.Attach(std::move(chat));
   client.Attach(std::move(share));
   client.Attach(std::move(transfers));
   client.Attach(std::move(media));
+  client.Attach(std::move(browser));
   return parts;
 }
 

@@ -20,6 +20,10 @@ namespace corvane::media::ui {
 class TMediaAttachment;
 }
 
+namespace corvane::browser::ui {
+class TBrowserAttachment;
+}
+
 namespace corvane::client::ui {
 
 // The attached parts; the client owns them.
@@ -29,6 +33,7 @@ struct ComposedParts {
   share::ui::TShareAttachment* share = nullptr;
   share::ui::TTransferAttachment* transfers = nullptr;
   media::ui::TMediaAttachment* media = nullptr;
+  browser::ui::TBrowserAttachment* browser = nullptr;
 };
 
 // Attaches every part to `client`; call before client.Open().

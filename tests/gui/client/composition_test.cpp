@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/ui/browser_attachment.h"
 #include "client/ui/compose_client.h"
 #include "app/recording_dialogs.h"
 #include "client_folders.h"
@@ -29,9 +30,13 @@ constexpr WaitingHook kWaiting[] = {
     {"service event", "radio_list_ready", "the radio page is not built yet"},
     {"service event", "keyword_lists_updated",
      "nothing to refresh in the windows: the name filter reads the lists at every check"},
-    {"main window hook", "open_text", "the browser page is not built yet"},
     {"main window hook", "page_command", "the server's page commands are not routed to the search, share and transfer pages yet"},
     {"main window hook", "start_waiting_upgrade", "the peer update distribution is not built yet"},
+    {"browser site action", "music", "the music menus are not built yet"},
+    {"browser site action", "forum", "the forum login and the cover-song upload panel are not built yet"},
+    {"browser site action", "radio", "the radio page is not built yet"},
+    {"browser site action", "site_message",
+     "the name registration page needs the forum login; dedications and radio files need the radio page"},
 };
 
 const WaitingHook* FindWaiting(const std::string& set, const std::string& name) {
@@ -49,6 +54,7 @@ TEST(CompositionTest, EveryHookIsFilledOrWaitsForANamedPart) {
   EXPECT_NE(parts.contacts, nullptr);
   EXPECT_NE(parts.chat, nullptr);
   EXPECT_NE(parts.share, nullptr);
+  ASSERT_NE(parts.browser, nullptr);
   client.Open();
 
   std::set<std::string> seen;
@@ -70,6 +76,7 @@ TEST(CompositionTest, EveryHookIsFilledOrWaitsForANamedPart) {
   wired.service_hooks.ForEachHook(check("service hook"));
   wired.main_hooks.ForEachHook(check("main window hook"));
   wired.options_hooks.ForEachHook(check("options hook"));
+  parts.browser->SiteHooks().ForEachHook(check("browser site action"));
 
   // Every waiting entry names a real hook (a renamed hook cannot hide here).
   for (const WaitingHook& waiting : kWaiting) {
