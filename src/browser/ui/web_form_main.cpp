@@ -112,6 +112,7 @@ TWebFormMain::TWebFormMain(WebFormSetup setup, QWidget* parent)
   right->addWidget(stack_);
   right->addWidget(BuildFilterPanel());
   right->setStretchFactor(0, 1);
+  right->setSizes({600, 60});
   body->addWidget(right);
   body->setStretchFactor(1, 1);
   layout->addWidget(body, 1);
@@ -552,6 +553,14 @@ void TWebFormMain::showEvent(QShowEvent* event) {
 }
 
 bool TWebFormMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == address_box_->lineEdit() && event->type() == QEvent::ShortcutOverride) {
+    // Enter and Esc belong to the address box, not to a window's shortcut.
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+      event->accept();
+      return true;
+    }
+  }
   if (watched == address_box_->lineEdit() && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -956,13 +965,11 @@ void TWebFormMain::RefreshCurrent() {
   setWindowTitle(QStringLiteral("CE - ") + title);
   QString shown = QString::fromLatin1(kBlankAddress);
   if (tab && !tab->page->url().isEmpty()) shown = Q(ppp_.DisplayAddress(S(tab->page->url().toString())));
-  if (!address_box_->lineEdit()->hasFocus() || address_box_->currentText().isEmpty()) {
-    if (shown != QLatin1String(kBlankAddress)) {
-      addresses_.NoteShown(S(shown));
-      RefreshAddressList();
-    }
-    address_box_->setEditText(shown);
+  if (shown != QLatin1String(kBlankAddress)) {
+    addresses_.NoteShown(S(shown));
+    RefreshAddressList();
   }
+  address_box_->setEditText(shown);
   if (embedded_ && hooks_.title_notice) hooks_.title_notice(QStringLiteral("【") + title + QStringLiteral("】"));
 }
 

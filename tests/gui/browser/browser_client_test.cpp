@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTest>
@@ -221,6 +222,16 @@ TEST_F(BrowserClientTest, BrowsesTheCommunitySiteThroughTheClient) {
   }
 
   {
+    SCOPED_TRACE("Enter in the address box goes there");
+    QLineEdit* line = browser.AddressBox()->lineEdit();
+    line->setFocus();
+    line->setText(base + "/login.html");
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Current().title() == "login"; }, 10000));
+    line->clearFocus();
+  }
+
+  {
     SCOPED_TRACE("\"www.host\" gets \"http://\" in front");
     browser.Go(QStringLiteral("www.example.invalid"));
     EXPECT_EQ(browser.Addresses().Entries().front(), "http://www.example.invalid");
@@ -252,7 +263,7 @@ TEST_F(BrowserClientTest, BrowsesTheCommunitySiteThroughTheClient) {
     const int before = browser.PageCount();
     client->MainForm().OnOpenText(base + "/twelve.html");
     EXPECT_EQ(browser.PageCount(), before + 1);
-    EXPECT_EQ(pages.currentWidget()->objectName(), QStringLiteral("webPage"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pages.currentWidget()->objectName() == "webPage"; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Current().title() == "abcdefghijkl"; }, 10000));
   }
 
@@ -269,7 +280,7 @@ TEST_F(BrowserClientTest, BrowsesTheCommunitySiteThroughTheClient) {
     const int before = browser.PageCount();
     emit chat->Displayer()->anchorClicked(QUrl(base + "/plain.html"));
     EXPECT_EQ(browser.PageCount(), before + 1);
-    EXPECT_EQ(pages.currentWidget()->objectName(), QStringLiteral("webPage"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pages.currentWidget()->objectName() == "webPage"; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Current().title() == "plain"; }, 10000));
     chat->close();
   }
