@@ -54,6 +54,8 @@ int HandOverUpgrade(const std::filesystem::path& program_file, app::ui::UserDial
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The web page's engine shares the window's graphics contexts.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
   application.setQuitOnLastWindowClosed(false);
   app::ui::QtUserDialogs dialogs;
@@ -93,8 +95,14 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  QObject::connect(&client, &net::ui::TCorvaneClient::LoginFinished, [&client](bool logged_in) {
-    if (logged_in) return;
+  // The first copy started with an address (as the desktop's browser) shows
+  // it in the web page once logged in.
+  const QString address = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+  QObject::connect(&client, &net::ui::TCorvaneClient::LoginFinished, [&client, address](bool logged_in) {
+    if (logged_in) {
+      if (!address.isEmpty()) client.MainForm().OnOpenText(address);
+      return;
+    }
     client.MainForm().Tray().SetVisible(false);
     app::KillOwnProcess();
   });

@@ -39,7 +39,10 @@ std::filesystem::path SiteServer::Resolve(const std::filesystem::path& root,
   std::error_code ec;
   const std::filesystem::path real_root = std::filesystem::canonical(root, ec);
   if (ec) return {};
-  const std::filesystem::path real_file = std::filesystem::canonical(root / relative, ec);
+  std::filesystem::path real_file = std::filesystem::canonical(root / relative, ec);
+  // A folder stands for its "index.html" (a user's personal page, for one).
+  if (!ec && std::filesystem::is_directory(real_file, ec))
+    real_file = std::filesystem::canonical(real_file / "index.html", ec);
   if (ec || !Inside(real_root, real_file) || !std::filesystem::is_regular_file(real_file, ec))
     return {};
   return real_file;
@@ -47,6 +50,19 @@ std::filesystem::path SiteServer::Resolve(const std::filesystem::path& root,
 
 void SiteServer::AddPage(std::string path, SitePageHandler handler) {
   pages_.emplace_back(std::move(path), std::move(handler));
+}
+
+std::string SiteServer::ContentType(const std::filesystem::path& file) {
+  std::string extension = file.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // The site's pages keep their ".asp" and ".jsp" names.
+  if (extension == ".html" || extension == ".htm" || extension == ".asp" || extension == ".jsp") return "text/html";
+  if (extension == ".txt" || extension == ".ini") return "text/plain";
+  if (extension == ".css") return "text/css";
+  if (extension == ".png") return "image/png";
+  if (extension == ".jpg" || extension == ".jpeg") return "image/jpeg";
+  if (extension == ".gif") return "image/gif";
+  return "application/octet-stream";
 }
 
 void SiteServer::Start() {
@@ -79,7 +95,7 @@ void SiteServer::Start() {
       return;
     }
     response.set_content_provider(
-        static_cast<std::size_t>(size), "application/octet-stream",
+        static_cast<std::size_t>(size), ContentType(file),
         [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
           std::string chunk(std::min(length, kChunkBytes), '\0');
           in->seekg(static_cast<std::streamoff>(offset));

@@ -50,8 +50,12 @@ class SiteServer {
   int Port() const { return bound_port_; }
 
   // The file a request path names inside root, or empty when it names none.
+  // A folder names its "index.html".
   static std::filesystem::path Resolve(const std::filesystem::path& root,
                                        const std::string& request_path);
+  // The type pages, pictures and texts are served with (browsers show them);
+  // anything else is a download.
+  static std::string ContentType(const std::filesystem::path& file);
 
  private:
   std::filesystem::path root_;

@@ -19,6 +19,10 @@ DomainOutcome CheckDomainFree(TClientCommandDM& dm, const std::string& name,
                               const std::string& own_account,
                               const TMachineRegistrationFile& machine_file) {
   if (!machine_file.CanRegisterDomain()) return DomainOutcome::kTooMany;
+  return LookUpDomain(dm, name, own_account);
+}
+
+DomainOutcome LookUpDomain(TClientCommandDM& dm, const std::string& name, const std::string& own_account) {
   if (!IsValidDomainName(name)) return DomainOutcome::kInvalid;
   const Bytes reply = dm.ServerRequest(DomainCommand(true, name, own_account), true);
   if (reply.empty()) return DomainOutcome::kNoReply;

@@ -25,6 +25,11 @@ enum class DomainOutcome {
 DomainOutcome CheckDomainFree(TClientCommandDM& dm, const std::string& name,
                               const std::string& own_account,
                               const TMachineRegistrationFile& machine_file);
+// Whether somebody holds the name (kTaken), nobody does (kFree), the name is
+// not valid (kInvalid) or the server did not answer (kNoReply). Unlike
+// CheckDomainFree it does not look at this machine's registration count: it
+// serves visiting a name, not registering one.
+DomainOutcome LookUpDomain(TClientCommandDM& dm, const std::string& name, const std::string& own_account);
 DomainOutcome RegisterDomain(TClientCommandDM& dm, const std::string& name,
                              const std::string& own_account,
                              TMachineRegistrationFile& machine_file);

@@ -2,14 +2,40 @@
 
 #include <memory>
 
+#include "browser/ui/browser_attachment.h"
 #include "contacts/ui/chat_attachment.h"
 #include "contacts/ui/contacts_attachment.h"
 #include "media/ui/media_attachment.h"
+#include "share/search_results.h"
+#include "share/ui/search_page.h"
 #include "share/ui/share_attachment.h"
 #include "share/ui/transfer_attachment.h"
 #include "upload/ui/upload_attachment.h"
 
 namespace corvane::client::ui {
+namespace {
+
+// The site's action pages reach the parts that own them.
+void ForwardSiteActions(browser::ui::TBrowserAttachment& browser, share::ui::TTransferAttachment& transfers,
+                        media::ui::TMediaAttachment& media, upload::ui::TUploadAttachment& upload) {
+  // The search page comes to the front with its search.
+  browser.SiteHooks().keyword_search = [&transfers](const QString& keywords) {
+    if (share::ui::TSearchPage* page = transfers.SearchPage()) page->StartSearch(share::SearchKind::kKeyword, keywords);
+  };
+  // A station chosen on a page plays from the radio page.
+  browser.SiteHooks().radio = [&media](int kind, const QString& text) { media.OpenWebStation(kind, text); };
+  // The forum's re-login page logs in again; the site's upload page toggles
+  // the cover-song panel.
+  browser.SiteHooks().forum = [&upload](int kind) {
+    if (kind == 0) {
+      upload.ForumLogin();
+    } else {
+      upload.ToggleUploadPanel();
+    }
+  };
+}
+
+}  // namespace
 
 ComposedParts ComposeClient(net::ui::TCorvaneClient& client) {
   auto contacts = std::make_unique<contacts::ui::TContactsAttachment>();
@@ -18,13 +44,17 @@ ComposedParts ComposeClient(net::ui::TCorvaneClient& client) {
   auto transfers = std::make_unique<share::ui::TTransferAttachment>(*contacts, *share);
   auto media = std::make_unique<media::ui::TMediaAttachment>(*share, *transfers);
   auto upload = std::make_unique<upload::ui::TUploadAttachment>();
-  const ComposedParts parts{contacts.get(), chat.get(), share.get(), transfers.get(), media.get(), upload.get()};
+  auto browser = std::make_unique<browser::ui::TBrowserAttachment>();
+  ForwardSiteActions(*browser, *transfers, *media, *upload);
+  const ComposedParts parts{contacts.get(), chat.get(), share.get(), transfers.get(), media.get(), upload.get(),
+                            browser.get()};
   client.Attach(std::move(contacts));
   client.Attach(std::move(chat));
   client.Attach(std::move(share));
   client.Attach(std::move(transfers));
   client.Attach(std::move(media));
   client.Attach(std::move(upload));
+  client.Attach(std::move(browser));
   return parts;
 }
 

@@ -24,6 +24,10 @@ namespace corvane::upload::ui {
 class TUploadAttachment;
 }
 
+namespace corvane::browser::ui {
+class TBrowserAttachment;
+}
+
 namespace corvane::client::ui {
 
 // The attached parts; the client owns them.
@@ -34,6 +38,7 @@ struct ComposedParts {
   share::ui::TTransferAttachment* transfers = nullptr;
   media::ui::TMediaAttachment* media = nullptr;
   upload::ui::TUploadAttachment* upload = nullptr;
+  browser::ui::TBrowserAttachment* browser = nullptr;
 };
 
 // Attaches every part to `client`; call before client.Open().

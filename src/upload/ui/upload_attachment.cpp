@@ -45,7 +45,7 @@ void TUploadAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::AttachP
   panel_->hide();
   QAction* toggle = main.SettingsMenu()->addAction(QStringLiteral("我的网络音乐硬盘"));
   toggle->setObjectName(QStringLiteral("uploadPanelAction"));
-  QObject::connect(toggle, &QAction::triggered, panel_, [this] { panel_->ShowUploadPanel(!panel_->isVisible()); });
+  QObject::connect(toggle, &QAction::triggered, panel_, [this] { ToggleUploadPanel(); });
   QObject::connect(&forum_timer_, &QTimer::timeout, panel_, [this] {
     // At start the login goes in the background: no browser window at every start.
     FetchHidden(ForumAddress(), true);
@@ -100,6 +100,10 @@ void TUploadAttachment::FetchHidden(const std::string& address, bool startup_log
     const int status = HiddenFetch(address);
     if (startup_login) startup_forum_status_ = status;
   });
+}
+
+void TUploadAttachment::ToggleUploadPanel() {
+  if (panel_) panel_->ShowUploadPanel(!panel_->isVisible());
 }
 
 }  // namespace corvane::upload::ui

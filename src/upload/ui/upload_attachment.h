@@ -45,6 +45,9 @@ class TUploadAttachment final : public net::ui::ClientAttachment {
   void ForumLogin();
   // ForumLogin with its notice, when the forum is not logged in yet.
   void EnsureForumLogin();
+  // Shows the cover-song panel, or hides it when shown ("我的网络音乐硬盘",
+  // the site's upload page).
+  void ToggleUploadPanel();
   bool ForumLoggedIn() const { return forum_logged_in_; }
   // The forum login address last used (the site's base address + path).
   const std::string& LastForumAddress() const { return last_forum_address_; }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/ui/browser_attachment.h"
 #include "client/ui/compose_client.h"
 #include "app/recording_dialogs.h"
 #include "client_folders.h"
@@ -27,8 +28,10 @@ constexpr WaitingHook kWaiting[] = {
     {"dispatcher event", "file_offer", "the receive-file window for a friend's offer is not built yet"},
     {"service event", "keyword_lists_updated",
      "nothing to refresh in the windows: the name filter reads the lists at every check"},
-    {"main window hook", "open_text", "the browser page is not built yet"},
     {"main window hook", "start_waiting_upgrade", "the peer update distribution is not built yet"},
+    {"browser site action", "music", "the music menus are not built yet"},
+    {"browser site action", "site_message",
+     "the registration page, dedications and radio file selections are not routed to their parts yet"},
 };
 
 const WaitingHook* FindWaiting(const std::string& set, const std::string& name) {
@@ -46,6 +49,7 @@ TEST(CompositionTest, EveryHookIsFilledOrWaitsForANamedPart) {
   EXPECT_NE(parts.contacts, nullptr);
   EXPECT_NE(parts.chat, nullptr);
   EXPECT_NE(parts.share, nullptr);
+  ASSERT_NE(parts.browser, nullptr);
   client.Open();
 
   std::set<std::string> seen;
@@ -67,6 +71,7 @@ TEST(CompositionTest, EveryHookIsFilledOrWaitsForANamedPart) {
   wired.service_hooks.ForEachHook(check("service hook"));
   wired.main_hooks.ForEachHook(check("main window hook"));
   wired.options_hooks.ForEachHook(check("options hook"));
+  parts.browser->SiteHooks().ForEachHook(check("browser site action"));
 
   // Every waiting entry names a real hook (a renamed hook cannot hide here).
   for (const WaitingHook& waiting : kWaiting) {

@@ -33,6 +33,13 @@ TEST(SiteServer, ResolvesOnlyFilesInsideTheRoot) {
   for (const char* path : {"/NewVer/../../secret.txt", "/../secret.txt", "/links/out", "/NewVer",
                            "/", "/missing", "NewVer/NewVer.ini", "/NewVer\\NewVer.ini"})
     EXPECT_TRUE(SiteServer::Resolve(root, path).empty()) << path;
+
+  // A folder with an index page names that page.
+  WriteFileBytes(root / "ppp/alice/index.html", "<html></html>");
+  EXPECT_EQ(SiteServer::Resolve(root, "/ppp/alice"), std::filesystem::canonical(root / "ppp/alice/index.html"));
+  EXPECT_EQ(SiteServer::Resolve(root, "/ppp/alice/"), std::filesystem::canonical(root / "ppp/alice/index.html"));
+  EXPECT_EQ(SiteServer::ContentType("a/index.HTML"), "text/html");
+  EXPECT_EQ(SiteServer::ContentType("NewVer/Corvane.rar"), "application/octet-stream");
 }
 
 TEST(SitePublisher, CopiesUnderTheSiteNamesAndRecordsVersions) {

@@ -1,0 +1,147 @@
+#include "browser/ui/browser_attachment.h"
+
+#include <QFutureWatcher>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <cstdlib>
+
+#include "browser/ppp_cache.h"
+#include "browser/ui/web_form_main.h"
+#include "net/personal_domain.h"
+#include "net/site_url.h"
+#include "net/ui/community_site.h"
+#include "net/ui/corvane_client.h"
+#include "platform/paths.h"
+
+namespace corvane::browser::ui {
+namespace {
+
+// The outside radio service whose station pages act like the site's.
+std::string RadioServiceBase() {
+  const char* value = std::getenv("CORVANE_RADIO_SERVICE_URL");
+  return value ? value : "";
+}
+
+}  // namespace
+
+TBrowserAttachment::TBrowserAttachment() = default;
+TBrowserAttachment::~TBrowserAttachment() = default;
+
+void TBrowserAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::AttachPoints points) {
+  client_ = &client;
+  QTabWidget& pages = client.MainForm().Pages();
+  web_page_ = pages.findChild<QWidget*>(QStringLiteral("webPage"));
+  if (web_page_) {
+    auto* layout = new QVBoxLayout(web_page_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The web engine starts when the page is first looked at.
+    QObject::connect(&pages, &QTabWidget::currentChanged, web_page_, [this, &pages](int index) {
+      if (pages.widget(index) == web_page_) Browser();
+    });
+  }
+  points.main.open_text = [this](const QString& text) { OpenText(text); };
+  points.main.open_home_page = [this] {
+    ShowInBrowser(net::ui::CommunityHomePage({}, client_->Dm().Servers().Main().host));
+  };
+}
+
+void TBrowserAttachment::SaveState(net::ui::TCorvaneClient& /*client*/) {
+  if (browser_) browser_->SaveAtClose();
+}
+
+std::string TBrowserAttachment::SiteBase() const {
+  return net::SiteBaseUrl({}, client_->Dm().Servers().Main().host);
+}
+
+TWebFormMain& TBrowserAttachment::Browser() {
+  if (browser_) return *browser_;
+  WebFormSetup setup;
+  setup.program_folder = client_->ProgramFolder();
+  setup.hosts = {SiteBase(), RadioServiceBase()};
+  std::string domain = net::ui::DomainSuffix().toStdString();
+  if (domain.starts_with('.')) domain.erase(0, 1);
+  setup.domain = domain;
+  setup.program_file = platform::ExecutableFolder() / "corvane";
+  setup.registry_file = platform::MachineFolder() / "registry.ini";
+  setup.ask = [this](const QString& text, const QString& caption) {
+    return client_->Dialogs().Ask(browser_, text, caption);
+  };
+  setup.tell = [this](const QString& text, const QString& caption) {
+    client_->Dialogs().ShowMessage(browser_, text, caption, app::ui::MessageIcon::kInformation);
+  };
+  browser_ = new TWebFormMain(std::move(setup), web_page_);
+  WebFormHooks hooks;
+  hooks.site_action = [this](const Interception& action) { Forward(action); };
+  hooks.resolve_ppp = [this](const std::string& name, std::function<void(const std::string&)> answer) {
+    ResolvePpp(name, std::move(answer));
+  };
+  hooks.bring_to_front = [this] { ShowWebPage(); };
+  hooks.title_notice = [this](const QString& title) { client_->MainForm().setWindowTitle(title); };
+  browser_->Embed(std::move(hooks));
+  if (web_page_ && web_page_->layout()) web_page_->layout()->addWidget(browser_);
+  return *browser_;
+}
+
+void TBrowserAttachment::ShowWebPage() {
+  if (!web_page_) return;
+  client_->MainForm().Pages().setCurrentWidget(web_page_);
+}
+
+void TBrowserAttachment::ShowInBrowser(const QString& address) {
+  Browser().NavigateCurrent(address);
+  ShowWebPage();
+}
+
+void TBrowserAttachment::OpenText(const QString& text) {
+  Browser().OpenCommandLine(text);
+  ShowWebPage();
+}
+
+void TBrowserAttachment::Forward(const Interception& action) {
+  const QString text = QString::fromStdString(action.text);
+  switch (action.action) {
+    case SiteAction::kKeywordSearch:
+      if (site_hooks_.keyword_search) site_hooks_.keyword_search(text);
+      break;
+    case SiteAction::kMusic:
+      if (site_hooks_.music) site_hooks_.music(action.param, text);
+      break;
+    case SiteAction::kForum:
+      if (site_hooks_.forum) site_hooks_.forum(action.param);
+      break;
+    case SiteAction::kRadio:
+      if (site_hooks_.radio) site_hooks_.radio(action.param, text);
+      break;
+    case SiteAction::kSiteMessage:
+      if (site_hooks_.site_message) site_hooks_.site_message(action.param, text);
+      break;
+    case SiteAction::kNone:
+      break;
+  }
+}
+
+void TBrowserAttachment::ResolvePpp(const std::string& name, std::function<void(const std::string&)> answer) {
+  // The server says whether somebody holds the name; a held name's page is
+  // on the community site. The question waits on a worker.
+  net::TClientCommandDM* dm = &client_->Dm();
+  const std::string account = dm->Session().OwnAccount();
+  const std::string site = SiteBase();
+  auto* watcher = new QFutureWatcher<std::string>(browser_);
+  QObject::connect(watcher, &QFutureWatcher<std::string>::finished, watcher, [watcher, answer] {
+    watcher->deleteLater();
+    answer(watcher->result());
+  });
+  watcher->setFuture(QtConcurrent::run([dm, name, account, site]() -> std::string {
+    switch (net::LookUpDomain(*dm, name, account)) {
+      case net::DomainOutcome::kTaken:
+        return PersonalPageAddress(site, name);
+      case net::DomainOutcome::kNoReply:
+        return "@";
+      default:
+        return {};
+    }
+  }));
+}
+
+}  // namespace corvane::browser::ui

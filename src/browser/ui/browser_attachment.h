@@ -1,0 +1,78 @@
+#pragma once
+// TBrowserAttachment: the browser inside the running client. It fills the
+// main window's web page with TWebFormMain (made when that page is first
+// shown or first asked to open an address, so a client that never browses
+// never starts the web engine), opens the texts a second copy hands over,
+// chat links and profile visits there, resolves personal-site names with the
+// server, and forwards the community site's action pages to the parts that
+// own them through BrowserSiteHooks. At shutdown the browser saves its lists
+// and options and clears what its options ask.
+// UI thread only.
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "browser/site_interception.h"
+#include "net/ui/client_attachment.h"
+
+namespace corvane::browser::ui {
+
+class TWebFormMain;
+
+// The site's action pages, forwarded to the parts that own them. Any may be
+// empty (that part is not there yet); the browser then only cancels the page.
+struct BrowserSiteHooks {
+  // A music search page: start a keyword search on the search page.
+  std::function<void(const QString& keywords)> keyword_search;
+  // 0 download a music menu, 1 listen to a site song, 2 listen to a sung song.
+  std::function<void(int kind, const QString& text)> music;
+  // 0 the forum's re-login page, 1 the site's upload page (the cover panel).
+  std::function<void(int kind)> forum;
+  // 0 a station chosen on a page (its query), 1 a stream address.
+  std::function<void(int kind, const QString& text)> radio;
+  // 0 the name registration page, 1 a dedication, 2 and 4 a radio file
+  // selection, 3 a message to say.
+  std::function<void(int kind, const QString& text)> site_message;
+
+  template <typename Visit>
+  void ForEachHook(Visit&& visit) const {
+    visit("keyword_search", static_cast<bool>(keyword_search));
+    visit("music", static_cast<bool>(music));
+    visit("forum", static_cast<bool>(forum));
+    visit("radio", static_cast<bool>(radio));
+    visit("site_message", static_cast<bool>(site_message));
+  }
+};
+
+class TBrowserAttachment final : public net::ui::ClientAttachment {
+ public:
+  TBrowserAttachment();
+  ~TBrowserAttachment() override;
+
+  void Opened(net::ui::TCorvaneClient& client, net::ui::AttachPoints points) override;
+  void SaveState(net::ui::TCorvaneClient& client) override;
+
+  BrowserSiteHooks& SiteHooks() { return site_hooks_; }
+  // The browser, made on first use.
+  TWebFormMain& Browser();
+  TWebFormMain* BrowserIfMade() const { return browser_; }
+  // NavigateCurrent, then the web page comes to the front.
+  void ShowInBrowser(const QString& address);
+  // A handed-over text (second copy, chat link, profile visit) in the browser.
+  void OpenText(const QString& text);
+  void ShowWebPage();
+
+ private:
+  void Forward(const Interception& action);
+  void ResolvePpp(const std::string& name, std::function<void(const std::string&)> answer);
+  std::string SiteBase() const;
+
+  net::ui::TCorvaneClient* client_ = nullptr;
+  QWidget* web_page_ = nullptr;  // the main window's page; owns the browser
+  TWebFormMain* browser_ = nullptr;
+  BrowserSiteHooks site_hooks_;
+};
+
+}  // namespace corvane::browser::ui
