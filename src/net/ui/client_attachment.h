@@ -24,6 +24,10 @@ struct AttachPoints {
   NetServiceHooks& services;
   app::ui::MainFormHooks& main;
   app::ui::OptionsHooks& options;
+  // Dispatcher reports the client leaves to an attachment (a file the server
+  // names for the shares, a friend's file offer). They run on transport
+  // workers: the attachment queues them onto its own thread.
+  DispatcherEvents& events;
 };
 
 class ClientAttachment {

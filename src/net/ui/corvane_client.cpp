@@ -82,7 +82,7 @@ void TCorvaneClient::Open() {
   dm_->Open();
   setup_.local_port = dm_->Port();
   for (const auto& attachment : attachments_)
-    attachment->Opened(*this, AttachPoints{dispatcher_hooks_, service_hooks_, main_hooks_, options_hooks_});
+    attachment->Opened(*this, AttachPoints{dispatcher_hooks_, service_hooks_, main_hooks_, options_hooks_, dispatcher_events_});
   dispatcher_events_ = QueuedDispatcherEvents();
   handlers_ = std::make_unique<ClientCommandHandlers>(
       *dm_, dispatcher_events_, dispatcher_hooks_, CommandHandlerFolders{setup_.system_folder, setup_.machine_folder});
@@ -119,7 +119,7 @@ DispatcherEvents TCorvaneClient::QueuedDispatcherEvents() {
       if (main) call(*main);
     }, Qt::QueuedConnection);
   };
-  DispatcherEvents events;
+  DispatcherEvents events = dispatcher_events_;  // what the attachments answer
   events.duplicate_login = [queue] { queue([](TMainForm& m) { m.OnDuplicateLogin(); }); };
   events.maintenance = [queue] { queue([](TMainForm& m) { m.OnMaintenance(); }); };
   events.system_message = [queue] { queue([](TMainForm& m) { m.OnSystemMessage(); }); };

@@ -25,7 +25,6 @@ struct WaitingHook {
 
 constexpr WaitingHook kWaiting[] = {
     {"dispatcher event", "share_file", "the share views that add a file the server names are not built yet"},
-    {"dispatcher event", "file_offer", "the receive-file window for a friend's offer is not built yet"},
     {"service event", "radio_list_ready", "the radio page is not built yet"},
     {"service event", "keyword_lists_updated",
      "nothing to refresh in the windows: the name filter reads the lists at every check"},
