@@ -118,7 +118,7 @@ class SendFileClientTest : public ::testing::Test {
   Running b;
 };
 
-TEST_F(SendFileClientTest, OfflineFriendsGetNothingAndUnreachableOnesAMessage) {
+TEST_F(SendFileClientTest, OfflineFriendsGetNothingUnreachableOnesAMessageAndTooLargeFilesAreRefused) {
   a.dialogs.open_answer = QString::fromStdString(Offered("a.MP3", 4173, 'a').string());
   b.client->MainForm().ChangeStatus(0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return a.StatusOf("10001") == 0; }, 10000));
@@ -139,8 +139,23 @@ TEST_F(SendFileClientTest, OfflineFriendsGetNothingAndUnreachableOnesAMessage) {
   EXPECT_EQ(a.dialogs.messages[0].text, "双方不能直连,不能发送文件!");
   EXPECT_EQ(a.dialogs.messages[0].title, "发送错误");
   EXPECT_TRUE(a.dialogs.file_titles.empty());
+
+  // Reachable again, but the chosen file is 2 GiB: its size cannot travel.
+  {
+    std::lock_guard guard(a.Groups().Lock());
+    a.Groups().FindUser("10001")->SameLan = true;
+  }
+  const fs::path big = dir / "outbox" / "big.iso";
+  WriteFileBytes(big, "");
+  fs::resize_file(big, 2ULL * 1024 * 1024 * 1024);  // sparse
+  a.dialogs.open_answer = QString::fromStdString(big.string());
+  OfferFromTree("10001");
+  EXPECT_EQ(a.dialogs.file_titles.size(), 1u);
+  ASSERT_EQ(a.dialogs.messages.size(), 2u);
+  EXPECT_EQ(a.dialogs.messages[1].text, "文件太大,不能发送2GB或更大的文件!");
   QTest::qWait(300);
   EXPECT_TRUE(b.SendFile().ReceiveWindows().isEmpty());
+  EXPECT_EQ(a.Transfer().Offered().Count(), 0u) << "nothing was offered";
 }
 
 TEST_F(SendFileClientTest, AnAcceptedOfferArrivesUnderTheChosenNameWithTheOfferedExtension) {
