@@ -4,7 +4,9 @@
 
 #include "app/text_format.h"
 #include "app/text_list.h"
+#include "net/account_name.h"
 #include "net/command_record.h"
+#include "net/registration_rules.h"
 #include "net/wire_text.h"
 #include "share/file_id.h"
 
@@ -15,16 +17,6 @@ constexpr std::int32_t kSenderTag = 51;
 constexpr std::int32_t kPathTag = 168;
 constexpr std::int32_t kFileIdTag = 142;
 constexpr std::int32_t kSizeTag = 169;
-
-bool IsAccountNumber(std::string_view text) {
-  return !text.empty() && text.size() <= 10 && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-std::string Trimmed(std::string text) {
-  const auto first = text.find_first_not_of(' ');
-  const auto last = text.find_last_not_of(' ');
-  return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-}
 
 }  // namespace
 
@@ -82,7 +74,7 @@ std::optional<ReceivedOffer> ReadReceivedOffer(const net::FileOffer& offer) {
   read.file_id = net::FromWireText(offer.file_id);
   std::string name;
   std::uint64_t id_size = 0;
-  if (!IsAccountNumber(read.account) || OfferedFileName(read.sender_path).empty() ||
+  if (!net::IsAccountName(read.account) || OfferedFileName(read.sender_path).empty() ||
       !share::ParseFileID(read.file_id, name, id_size) || offer.size < 0 ||
       static_cast<std::uint64_t>(offer.size) != id_size || id_size > kLargestOfferedSize)
     return std::nullopt;
@@ -120,7 +112,7 @@ std::string SavePathFor(const std::string& chosen, std::string_view offered_name
 std::string OfferQuestion(const std::string& nick_name, const std::string& user_name,
                           std::string_view sender_path, std::uint64_t size) {
   return "您的好友\"" + nick_name + "(" + user_name + ")\"发送文件 \"" + OfferedFileName(sender_path) +
-         "\"(大小:" + Trimmed(app::FormatKilobytes(static_cast<std::int64_t>(size))) + ") 给您，是否接受？";
+         "\"(大小:" + net::TrimmedText(app::FormatKilobytes(static_cast<std::int64_t>(size))) + ") 给您，是否接受？";
 }
 
 }  // namespace corvane::sendfile

@@ -18,6 +18,7 @@
 #include "cli_transfer_link.h"
 #include "contacts/all_groups.h"
 #include "contacts/contact_list.h"
+#include "net/account_name.h"
 #include "net/client_command_handlers.h"
 #include "net/net_services.h"
 #include "platform/paths.h"
@@ -30,10 +31,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-bool IsAccount(const std::string& text) {
-  return !text.empty() && text.size() <= 10 && text.find_first_not_of("0123456789") == std::string::npos;
-}
 
 // One logged-in run with its friend list and a transfer component that knows
 // the friends' addresses: what offer and receive share.
@@ -126,7 +123,7 @@ std::optional<fs::path> FreeTargetIn(const fs::path& folder, const std::string& 
 }  // namespace
 
 int RunOffer(const CliArgs& args) {
-  if (args.words.size() != 2 || !IsAccount(args.words[0]))
+  if (args.words.size() != 2 || !net::IsAccountName(args.words[0]))
     return Fail(kExitUsage, "offer needs a friend's account and a file");
   for (const auto& [option, value] : args.options)
     if (option != "for") return Fail(kExitUsage, "unknown option --" + option);
@@ -224,7 +221,7 @@ int RunReceive(const CliArgs& args) {
   for (const auto& [option, value] : args.options)
     if (option != "dir" && option != "from") return Fail(kExitUsage, "unknown option --" + option);
   const std::string from = args.options.contains("from") ? args.options.at("from") : "";
-  if (!from.empty() && !IsAccount(from)) return Fail(kExitUsage, "--from needs an account number");
+  if (!from.empty() && !net::IsAccountName(from)) return Fail(kExitUsage, "--from needs an account number");
   const sigset_t stop_signals = BlockStopSignals();
 
   std::mutex output_lock;
