@@ -13,6 +13,7 @@ TTCPTransFile::TTCPTransFile(Events events, Seams seams, Timing timing, MsClock 
     : events_(std::move(events)),
       seams_(std::move(seams)),
       timing_(timing),
+      offered_(clock),
       exchanges_(clock),
       writer_(TWriteFileAdm::Hooks{.beep = {}, .diagnostic = seams_.diagnostic}),
       uploads_(clock, {.get_file_dir = events_.on_get_file_dir,
@@ -224,7 +225,7 @@ bool TTCPTransFile::MayServe(std::int64_t requester, const std::string& file_id,
   if (!uploads_.BelowChannelLimit()) return false;
   std::string path;
   if (!send_dir.empty())
-    path = offered_.IsOffered(requester, send_dir) ? send_dir : std::string();
+    path = offered_.IsOffered(requester, file_id, send_dir) ? send_dir : std::string();
   else if (events_.on_get_file_dir)
     path = events_.on_get_file_dir(file_id);
   std::error_code error;
@@ -298,9 +299,9 @@ std::string TTCPTransFile::GetFileDigest(const std::string& path) const {
   return digest.empty() ? FileDigest(path) : digest;
 }
 
-bool TTCPTransFile::PathAllowed(std::int64_t account, const std::string& path,
-                                const std::string& host, int port) const {
-  if (!offered_.IsOffered(account, path)) return false;
+bool TTCPTransFile::PathAllowed(std::int64_t account, const std::string& file_id,
+                                const std::string& path, const std::string& host, int port) const {
+  if (!offered_.Allows(account, host, file_id, path)) return false;
   return !seams_.is_known_peer || seams_.is_known_peer(account, host, port);
 }
 
@@ -320,7 +321,8 @@ TTCPTransFile::DialogOutcome TTCPTransFile::HandlePeerDialog(const std::string& 
   switch (read->code) {
     case kCodeGetFileInfo: {
       std::string answer;
-      if (read->has_holder_path && !PathAllowed(read->account, read->holder_path, host, port))
+      if (read->has_holder_path &&
+          !PathAllowed(read->account, read->file_id, read->holder_path, host, port))
         answer = kAnswerFileNoExists;
       else
         answer = uploads_.FileInfoAnswer(read->file_id, read->holder_path);
@@ -337,6 +339,7 @@ TTCPTransFile::DialogOutcome TTCPTransFile::HandlePeerDialog(const std::string& 
         downloads_.HandleRefusal(read->file_id, read->account, host, port);
       } else if (exchanges_.Completed(host, port, read->file_id, read->account)) {
         uploads_.ReleaseUpload(read->file_id, read->account);
+        offered_.Release(read->account, host, read->file_id);
         exchanges_.Forget(host, port, read->file_id, read->account);
       }
       return {true, net::kReplyOk};
@@ -355,7 +358,8 @@ void TTCPTransFile::ServeBlocks(const PeerMessage& message, const std::string& h
   // account is served, and a holder-side path only as offered.
   const bool refused =
       !exchanges_.Completed(host, port, message.file_id, message.account) ||
-      (message.has_holder_path && !PathAllowed(message.account, message.holder_path, host, port));
+      (message.has_holder_path &&
+       !PathAllowed(message.account, message.file_id, message.holder_path, host, port));
   for (const std::uint64_t block : message.blocks) {
     TUpFileAdm::Served served;
     if (!refused)
@@ -367,6 +371,8 @@ void TTCPTransFile::ServeBlocks(const PeerMessage& message, const std::string& h
       SendDialog(host, port, BuildRelease(message.file_id, own, true));
       return;
     }
+    if (message.has_holder_path)
+      offered_.NoteServed(message.account, message.file_id, served.bytes->size());
     if (events_.on_udp_send_data)
       events_.on_udp_send_data(
           host, port,

@@ -16,9 +16,10 @@
 // Shutdown.
 //
 // Holder-side paths: a request naming a path on our disk (field 192) is served
-// only when that path was offered to the requesting account (Offered()) and,
-// when is_known_peer is set, the request came from an address the contact list
-// holds for that account. Anything else reads as a missing file.
+// only inside a standing offer of that path and FileID to the requesting
+// account at the requesting address (Offered()) and, when is_known_peer is
+// set, from an address the contact list holds for that account. Anything else
+// reads as a missing file. The friend's release ends the offer.
 //
 // Blocks: a block request is served only to the address that completed the
 // file-information exchange for that file under that account (Exchanges());
@@ -182,8 +183,8 @@ class TTCPTransFile {
   // channel and the file (an offered path, or the share index's).
   bool MayServe(std::int64_t requester, const std::string& file_id,
                 const std::string& send_dir) const;
-  bool PathAllowed(std::int64_t account, const std::string& path, const std::string& host,
-                   int port) const;
+  bool PathAllowed(std::int64_t account, const std::string& file_id, const std::string& path,
+                   const std::string& host, int port) const;
   void ServeBlocks(const PeerMessage& message, const std::string& host, int port);
   void SendDialog(const std::string& host, int port, const std::string& record) const;
   void Report(const std::string& text) const;

@@ -218,7 +218,7 @@ class Holder {
     transfer_ = std::make_unique<share::TTCPTransFile>(std::move(events), std::move(seams),
                                                        share::TTCPTransFile::Timing{}, share::MsClock{});
     transfer_->SetOwnAccount(kOwnAccount);
-    transfer_->Offered().Add(kOfferedTo, OfferedPath().string());
+    transfer_->Offered().Add({kOfferedTo, {kLoopback}, OfferedId(), OfferedPath().string(), kSize});
     share::BindTransferHooks(*dm_, *transfer_);
     dm_->Open();
   }
@@ -232,6 +232,10 @@ class Holder {
   std::string OfferedPathText() const { return OfferedPath().string(); }
   int Port() const { return dm_->Port(); }
   void KnowPeerAt(int port) { known_port_ = port; }
+  // Offers the file to its account again, standing for `lifetime_ms` only.
+  void OfferAgain(std::int64_t lifetime_ms) {
+    transfer_->Offered().Add({kOfferedTo, {kLoopback}, OfferedId(), OfferedPath().string(), kSize, lifetime_ms});
+  }
   std::size_t Uploads() { return transfer_->Uploads().UploadCount(); }
 
  private:
@@ -325,6 +329,25 @@ TEST(ClientBlockRequestTest, BlocksGoOnlyToTheAddressThatCompletedTheExchangeUnd
   open.Exchange(Holder::SharedId(), 9, "");
   open.AskBlocks(Holder::SharedId(), 20, 9, "");
   EXPECT_TRUE(Eventually([&] { return open.Blocks() == 20; })) << open.Blocks();
+}
+
+TEST(ClientBlockRequestTest, AnExpiredOfferServesNothingEvenToItsFriend) {
+  Holder holder;
+  holder.OfferAgain(300);
+  Requester late(holder.Port());
+  holder.KnowPeerAt(late.Port());
+  std::this_thread::sleep_for(400ms);
+  late.Exchange(Holder::OfferedId(), Holder::kOfferedTo, holder.OfferedPathText());
+  late.AskBlocks(Holder::OfferedId(), 10, Holder::kOfferedTo, holder.OfferedPathText());
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(late.Blocks(), 0);
+  EXPECT_EQ(holder.Uploads(), 0u);
+
+  // The control: offered again, the same requests are served.
+  holder.OfferAgain(60000);
+  late.Exchange(Holder::OfferedId(), Holder::kOfferedTo, holder.OfferedPathText());
+  late.AskBlocks(Holder::OfferedId(), 10, Holder::kOfferedTo, holder.OfferedPathText());
+  EXPECT_TRUE(Eventually([&] { return late.Blocks() == 10; })) << late.Blocks();
 }
 
 }  // namespace

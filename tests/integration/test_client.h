@@ -1,10 +1,12 @@
 #pragma once
 // A client for scenario tests: a real TXTcpUDP on 127.0.0.1 that sends
 // records to the server's endpoints and records every push it receives
-// (answering 144 when it confirms pushes, nothing otherwise).
+// (answering 144 when it confirms pushes, nothing otherwise), and counts the
+// raw datagrams that reach it.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -55,6 +57,7 @@ class TestClient {
         text = RecordBuilder(net::kReplyOk).Take();
       }
     });
+    transport_.SetOnExecReceiData([this](const Bytes&, const net::TMySocketHandle&) { ++datagrams_; });
     transport_.Open();
     transport_.StartWorkers();
   }
@@ -118,6 +121,9 @@ class TestClient {
     return found;
   }
 
+  // Raw datagrams (file blocks and the like) received so far.
+  int Datagrams() const { return datagrams_.load(); }
+
   std::size_t PushCount() {
     std::lock_guard lock(lock_);
     return pushes_.size();
@@ -130,6 +136,7 @@ class TestClient {
   std::mutex lock_;
   std::condition_variable arrived_;
   std::vector<Push> pushes_;
+  std::atomic<int> datagrams_ = 0;
 };
 
 // Field lookups on a reply record (status bytes first).

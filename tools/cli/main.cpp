@@ -14,6 +14,7 @@
 #include "cli_commands.h"
 #include "cli_domain_commands.h"
 #include "cli_friend_commands.h"
+#include "cli_offer_commands.h"
 #include "cli_share_commands.h"
 #include "cli_transfer_commands.h"
 
@@ -56,7 +57,15 @@ constexpr const char* kUsage =
     "                             send a friend a message (through the server with\n"
     "                             --route server; an offline friend gets it at its next login)\n"
     "  chat listen                stay online; print each incoming message as a line:\n"
-    "                             sender account, a tab, the text\n";
+    "                             sender account, a tab, the text\n"
+    "  offer ACCOUNT FILE [--for SECONDS]\n"
+    "                             offer a file (below 2 GiB) to an online friend and serve it\n"
+    "                             to that friend alone until the download ends or the offer\n"
+    "                             is SECONDS old (1..3600, default 3600), printing progress\n"
+    "  receive [--dir DIR] [--from ACCOUNT]\n"
+    "                             stay online and accept friends' offers (only ACCOUNT's with\n"
+    "                             --from) into DIR (default: the download folder); one line\n"
+    "                             per finished file\n";
 
 // --home DIR is the program folder; the machine-wide and the download folder
 // go under it (unless set already), so a run never touches the user's real folders.
@@ -94,6 +103,8 @@ int main(int argc, char** argv) {
     if (args->command == "accept") return RunAccept(*args);
     if (args->command == "remove") return RunRemove(*args);
     if (args->command == "share") return RunShare(*args);
+    if (args->command == "offer") return RunOffer(*args);
+    if (args->command == "receive") return RunReceive(*args);
     if (args->command == "search") return RunSearch(*args);
     if (args->command == "chat") return RunChat(*args);
   } catch (const std::runtime_error& failure) {

@@ -32,4 +32,13 @@ std::optional<QString> QtUserDialogs::InputText(QWidget* parent, const QString& 
   return text;
 }
 
+QString QtUserDialogs::OpenFile(QWidget* parent, const QString& title, const QString& start) {
+  return QFileDialog::getOpenFileName(parent, title, start);
+}
+
+QString QtUserDialogs::SaveFile(QWidget* parent, const QString& title, const QString& proposed,
+                                const QString& filter) {
+  return QFileDialog::getSaveFileName(parent, title, proposed, filter);
+}
+
 }  // namespace corvane::app::ui

@@ -13,6 +13,9 @@ class QtUserDialogs final : public UserDialogs {
   QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) override;
   std::optional<QString> InputText(QWidget* parent, const QString& title, const QString& label,
                                    const QString& preset) override;
+  QString OpenFile(QWidget* parent, const QString& title, const QString& start) override;
+  QString SaveFile(QWidget* parent, const QString& title, const QString& proposed,
+                   const QString& filter) override;
 };
 
 }  // namespace corvane::app::ui

@@ -1,5 +1,5 @@
 #pragma once
-// Message boxes and the folder picker behind one seam, so a window's handlers can
+// Message boxes, the folder picker and the file dialogs behind one seam, so a window's handlers can
 // be driven by tests without a blocking modal loop. UI thread only.
 
 #include <QString>
@@ -24,6 +24,13 @@ class UserDialogs {
   // A one-line input box preset to `preset`; nothing when cancelled.
   virtual std::optional<QString> InputText(QWidget* parent, const QString& title, const QString& label,
                                            const QString& preset) = 0;
+  // The open-file dialog (every file shown) starting in the folder `start`;
+  // the chosen path, empty when cancelled.
+  virtual QString OpenFile(QWidget* parent, const QString& title, const QString& start) = 0;
+  // The save dialog proposing `proposed` under a Qt name filter ("desc (*.x)");
+  // the chosen path, empty when cancelled.
+  virtual QString SaveFile(QWidget* parent, const QString& title, const QString& proposed,
+                           const QString& filter) = 0;
 };
 
 }  // namespace corvane::app::ui

@@ -6,6 +6,7 @@
 #include "contacts/ui/chat_attachment.h"
 #include "contacts/ui/contacts_attachment.h"
 #include "media/ui/media_attachment.h"
+#include "sendfile/ui/send_file_attachment.h"
 #include "share/search_results.h"
 #include "share/ui/search_page.h"
 #include "share/ui/share_attachment.h"
@@ -42,16 +43,18 @@ ComposedParts ComposeClient(net::ui::TCorvaneClient& client) {
   auto chat = std::make_unique<contacts::ui::TChatAttachment>(*contacts);
   auto share = std::make_unique<share::ui::TShareAttachment>(*contacts);
   auto transfers = std::make_unique<share::ui::TTransferAttachment>(*contacts, *share);
+  auto send_file = std::make_unique<sendfile::ui::TSendFileAttachment>(*contacts, *transfers);
   auto media = std::make_unique<media::ui::TMediaAttachment>(*share, *transfers);
   auto upload = std::make_unique<upload::ui::TUploadAttachment>();
   auto browser = std::make_unique<browser::ui::TBrowserAttachment>();
   ForwardSiteActions(*browser, *transfers, *media, *upload);
-  const ComposedParts parts{contacts.get(), chat.get(), share.get(), transfers.get(), media.get(), upload.get(),
-                            browser.get()};
+  const ComposedParts parts{contacts.get(),  chat.get(),  share.get(),  transfers.get(),
+                            send_file.get(), media.get(), upload.get(), browser.get()};
   client.Attach(std::move(contacts));
   client.Attach(std::move(chat));
   client.Attach(std::move(share));
   client.Attach(std::move(transfers));
+  client.Attach(std::move(send_file));
   client.Attach(std::move(media));
   client.Attach(std::move(upload));
   client.Attach(std::move(browser));

@@ -16,6 +16,10 @@ class TShareAttachment;
 class TTransferAttachment;
 }  // namespace corvane::share::ui
 
+namespace corvane::sendfile::ui {
+class TSendFileAttachment;
+}
+
 namespace corvane::media::ui {
 class TMediaAttachment;
 }
@@ -36,6 +40,7 @@ struct ComposedParts {
   contacts::ui::TChatAttachment* chat = nullptr;
   share::ui::TShareAttachment* share = nullptr;
   share::ui::TTransferAttachment* transfers = nullptr;
+  sendfile::ui::TSendFileAttachment* send_file = nullptr;
   media::ui::TMediaAttachment* media = nullptr;
   upload::ui::TUploadAttachment* upload = nullptr;
   browser::ui::TBrowserAttachment* browser = nullptr;

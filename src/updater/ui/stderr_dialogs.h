@@ -15,6 +15,9 @@ class StderrDialogs final : public app::ui::UserDialogs {
   QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) override;
   std::optional<QString> InputText(QWidget* parent, const QString& title, const QString& label,
                                    const QString& preset) override;
+  // No file is chosen unattended.
+  QString OpenFile(QWidget*, const QString&, const QString&) override { return {}; }
+  QString SaveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
 };
 
 }  // namespace corvane::updater::ui

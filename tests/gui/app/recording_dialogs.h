@@ -1,5 +1,5 @@
 #pragma once
-// Message boxes, questions and folder picker that record what a window asked,
+// Message boxes, questions, folder picker and file dialogs that record what a window asked,
 // and answer questions and the folder picker with set answers, without any
 // modal loop.
 
@@ -38,6 +38,18 @@ class RecordingDialogs final : public UserDialogs {
     return input_answer;
   }
 
+  QString OpenFile(QWidget*, const QString& title, const QString& start) override {
+    file_titles.push_back(title);
+    open_start = start;
+    return open_answer;
+  }
+  QString SaveFile(QWidget*, const QString& title, const QString& proposed, const QString& filter) override {
+    file_titles.push_back(title);
+    save_proposed = proposed;
+    save_filter = filter;
+    return save_answer;
+  }
+
   std::vector<Message> messages;
   std::vector<Message> questions;  // what Ask was asked
   bool answer_yes = true;          // what Ask answers
@@ -47,6 +59,12 @@ class RecordingDialogs final : public UserDialogs {
   std::vector<Message> inputs;          // what InputText asked (text = label)
   std::optional<QString> input_answer;  // what it answers; nothing is a cancel
   QString input_preset;
+  std::vector<QString> file_titles;  // every file dialog's title, in order
+  QString open_answer;               // what the open-file dialog chooses; empty is a cancel
+  QString open_start;
+  QString save_answer;               // what the save dialog chooses; empty is a cancel
+  QString save_proposed;
+  QString save_filter;
 };
 
 }  // namespace corvane::app::ui

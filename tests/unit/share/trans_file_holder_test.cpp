@@ -155,29 +155,56 @@ TEST_F(TransFileHolderTest, OnlyOfferedPathsAreServedToTheirRequester) {
     std::int64_t account;
     const char* host;
     bool offered;
+    std::string asked_id;
+    std::string asked_path;
     bool served;
   };
+  const std::string other = (dir_ / "shared" / "a.mp3").string();
   const Case cases[] = {
-      {7, "10.0.0.7", false, false},  // never offered
-      {8, "10.0.0.8", true, false},   // offered to 7, asked by 8
-      {7, "10.0.0.66", true, false},  // 7's number from an address 7 does not have
-      {7, "10.0.0.7", true, true},
+      {7, "10.0.0.7", false, id, secret, false},                            // never offered
+      {8, "10.0.0.8", true, id, secret, false},                             // offered to 7, asked by 8
+      {7, "10.0.0.66", true, id, secret, false},                            // 7's number, not 7's address
+      {7, "10.0.0.7", true, id, other, false},                              // another path under the id
+      {7, "10.0.0.7", true, MakeFileID("a.mp3", 5000), secret, false},      // the path under another id
+      {7, "10.0.0.7", true, id, secret, true},
   };
   for (const Case& c : cases) {
-    if (c.offered) holder_->Offered().Add(7, secret);
+    if (c.offered) holder_->Offered().Add({7, {"10.0.0.7"}, id, secret, 2000});
     dialogs_.clear();
     blocks_.clear();
-    Send(BuildGetFileInfo(id, c.account, secret), c.host);
+    Send(BuildGetFileInfo(c.asked_id, c.account, c.asked_path), c.host);
     ASSERT_EQ(dialogs_.size(), 1u);
     EXPECT_EQ(dialogs_[0].message.info == "FileNoExists", !c.served) << c.account << c.host;
-    Send(BuildGetBlocks(id, {0}, c.account, secret), c.host);
+    Send(BuildGetBlocks(c.asked_id, {0}, c.account, c.asked_path), c.host);
     EXPECT_EQ(blocks_.size(), c.served ? 1u : 0u) << c.account << c.host;
-    holder_->Offered().Remove(7, secret);
+    Send(BuildRelease(id, 7, false));
   }
   // A path outside the shares without field 192 is unknown as well.
   dialogs_.clear();
   Send(BuildGetFileInfo(id, 7, ""));
   EXPECT_EQ(dialogs_[0].message.info, "FileNoExists");
+}
+
+TEST_F(TransFileHolderTest, AnOfferEndsWithTheFriendsReleaseAndServesNothingAfter) {
+  const std::string secret = (dir_ / "private" / "secret.txt").string();
+  const std::string id = MakeFileID("secret.txt", 2000);
+  holder_->Offered().Add({7, {"10.0.0.7"}, id, secret, 2000});
+  Send(BuildGetFileInfo(id, 7, secret));
+  Send(BuildGetBlocks(id, {0, 1}, 7, secret));
+  ASSERT_EQ(blocks_.size(), 2u);
+  EXPECT_EQ(holder_->Offered().ProgressOf(7, id)->bytes_served, 2000u);
+
+  // A release from another address changes nothing; the friend's own ends it.
+  Send(BuildRelease(id, 7, false), "10.0.0.66");
+  EXPECT_TRUE(holder_->Offered().ProgressOf(7, id)->standing);
+  Send(BuildRelease(id, 7, false));
+  EXPECT_TRUE(holder_->Offered().ProgressOf(7, id)->released);
+  dialogs_.clear();
+  blocks_.clear();
+  Send(BuildGetFileInfo(id, 7, secret));
+  EXPECT_EQ(dialogs_.at(0).message.info, "FileNoExists");
+  Send(BuildGetBlocks(id, {0}, 7, secret));
+  EXPECT_TRUE(blocks_.empty());
 }
 
 TEST_F(TransFileHolderTest, BlocksGoOnlyWhereTheDigestExchangeWasCompleted) {
@@ -224,7 +251,7 @@ TEST_F(TransFileHolderTest, BlocksGoOnlyWhereTheDigestExchangeWasCompleted) {
 TEST_F(TransFileHolderTest, AnotherAccountsUploadCanNeitherBeReadNorReleased) {
   const std::string secret = (dir_ / "private" / "secret.txt").string();
   const std::string id = MakeFileID("secret.txt", 2000);
-  holder_->Offered().Add(7, secret);
+  holder_->Offered().Add({7, {"10.0.0.7"}, id, secret, 2000});
   Send(BuildGetFileInfo(id, 7, secret));
   Send(BuildGetBlocks(id, {0}, 7, secret));
   ASSERT_EQ(blocks_.size(), 1u);
