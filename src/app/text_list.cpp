@@ -9,12 +9,6 @@ namespace {
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-std::string Trimmed(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
-
 // Length of the text without its last UTF-8 character (continuation bytes are
 // 10xxxxxx). A stray continuation run goes with the lead byte before it.
 std::size_t WithoutLastCharacter(std::string_view text) {
@@ -23,13 +17,6 @@ std::size_t WithoutLastCharacter(std::string_view text) {
   --end;
   while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
   return end;
-}
-
-// Replaces every occurrence of from, scanning on after each replacement.
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
 }
 
 // Applied in this order; later pairs see the output of earlier ones.
@@ -91,6 +78,20 @@ int IndexIn(std::string_view text, std::span<const Entry> entries) {
 }
 
 }  // namespace
+
+std::string Trimmed(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
+  if (from.empty()) return text;
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
 
 std::vector<std::string> SplitText(std::string_view text, char separator, bool keep_empty,
                                    std::size_t pad_to) {
@@ -182,7 +183,7 @@ std::string StripFileNameChars(std::string_view text) {
 
 std::string NeutraliseScript(std::string_view html) {
   std::string text(html);
-  for (const auto& [from, to] : kScriptReplacements) ReplaceAll(text, from, to);
+  for (const auto& [from, to] : kScriptReplacements) text = ReplaceAll(std::move(text), from, to);
   return text;
 }
 

@@ -11,6 +11,14 @@
 
 namespace corvane::app {
 
+// The text without the blanks and control characters (bytes up to ' ') at
+// both ends.
+std::string Trimmed(std::string_view text);
+
+// Every occurrence of `from` replaced by `to`, scanning on after each
+// replacement; an empty `from` changes nothing.
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to);
+
 // The pieces of text between separators, in order. An empty piece is kept only
 // when keep_empty is set; the remainder after the last separator is added when it
 // is not empty. The result is then padded with empty entries to pad_to entries.

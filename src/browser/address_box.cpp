@@ -7,20 +7,6 @@ namespace {
 
 constexpr const char* kAddressStarts[] = {"http://www.", "www.", "http://ppp.", "ppp.", "http://", "bbs."};
 
-std::string Trimmed(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return std::string(text.substr(begin, end - begin));
-}
-
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 // The words in the query, bytes outside the unreserved set escaped.
 std::string QueryEscape(std::string_view words) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -90,20 +76,20 @@ std::string SearchAddress(QuickSearch engine, std::string_view words) {
     case QuickSearch::kNone:
       return std::string(words);
   }
-  return ReplaceAll(form, "%s", QueryEscape(words));
+  return app::ReplaceAll(form, "%s", QueryEscape(words));
 }
 
 std::string TypedTextToAddress(std::string_view text, Completion completion, QuickSearch engine,
                                std::string_view domain) {
-  const std::string typed = Trimmed(CompleteAddress(Trimmed(text), completion, domain));
+  const std::string typed = app::Trimmed(CompleteAddress(app::Trimmed(text), completion, domain));
   if (LooksLikeAddress(typed)) return NormaliseAddress(typed);
   return SearchAddress(engine, typed);
 }
 
 std::string ComparableAddress(std::string_view address) {
-  std::string text = ReplaceAll(std::string(address), "%20", " ");
+  std::string text = app::ReplaceAll(std::string(address), "%20", " ");
   const std::size_t marker = text.find(" -u");
-  if (marker != std::string::npos) text = Trimmed(text.substr(0, marker) + text.substr(marker + 3));
+  if (marker != std::string::npos) text = app::Trimmed(text.substr(0, marker) + text.substr(marker + 3));
   return text;
 }
 
@@ -121,11 +107,11 @@ std::size_t TAddressList::NoteShown(std::string_view address) {
 }
 
 void TAddressList::NoteTyped(std::string_view text) {
-  const std::string typed = Trimmed(ComparableAddress(text));
+  const std::string typed = app::Trimmed(ComparableAddress(text));
   if (typed.empty() || typed == kBlankAddress) return;
   const std::string lower = app::AsciiLower(typed);
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    const std::string entry = app::AsciiLower(Trimmed(*it));
+    const std::string entry = app::AsciiLower(app::Trimmed(*it));
     if (entry.empty()) continue;
     if (entry == lower || entry.find(lower) != std::string::npos || lower.find(entry) != std::string::npos) {
       entries_.erase(it);

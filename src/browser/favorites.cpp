@@ -11,14 +11,6 @@ namespace {
 
 constexpr const char* kShortcutSection = "InternetShortcut";
 
-std::string Trimmed(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return std::string(text.substr(begin, end - begin));
-}
-
 // The count of stored values: "url1", "url2", ... while present and not empty.
 int StoredCount(platform::SettingsStore& store) {
   int count = 0;
@@ -82,7 +74,7 @@ std::vector<std::string> LoadTypedUrls(platform::SettingsStore& store) {
   std::vector<std::string> urls;
   const int count = StoredCount(store);
   for (int i = 1; i <= count; ++i) {
-    std::string url = Trimmed(store.ReadString(kTypedUrlsKey, "url" + std::to_string(i)));
+    std::string url = app::Trimmed(store.ReadString(kTypedUrlsKey, "url" + std::to_string(i)));
     if (!url.empty()) urls.push_back(std::move(url));
   }
   return urls;

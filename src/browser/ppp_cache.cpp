@@ -10,29 +10,15 @@ constexpr std::string_view kPppHttp = "http://ppp.";
 constexpr std::string_view kPppScheme = "ppp://";
 constexpr std::string_view kUpdateMarker = " -u";
 
-std::string Trimmed(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return std::string(text.substr(begin, end - begin));
-}
-
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 bool SameText(std::string_view a, std::string_view b) { return app::AsciiLower(a) == app::AsciiLower(b); }
 
 // Normalised, "%20" a blank, the " -u" marker cut out; says whether it was there.
 std::string CleanAddress(std::string_view address, bool* had_marker) {
-  std::string text = ReplaceAll(NormalisePppAddress(address), "%20", " ");
+  std::string text = app::ReplaceAll(NormalisePppAddress(address), "%20", " ");
   const std::size_t marker = text.find(kUpdateMarker);
   if (had_marker) *had_marker = marker != std::string::npos;
   if (marker != std::string::npos)
-    text = Trimmed(text.substr(0, marker) + text.substr(marker + kUpdateMarker.size()));
+    text = app::Trimmed(text.substr(0, marker) + text.substr(marker + kUpdateMarker.size()));
   return text;
 }
 

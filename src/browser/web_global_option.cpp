@@ -40,14 +40,6 @@ constexpr BoolKey kBoolKeys[] = {
     {kClose, "AutoFillUrl", &TWebGlobalOption::AutoFillUrl},
 };
 
-std::string Trimmed(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return std::string(text.substr(begin, end - begin));
-}
-
 }  // namespace
 
 QuickSearch TWebGlobalOption::Search() const {
@@ -89,7 +81,7 @@ bool SaveBrowserOptions(const std::filesystem::path& file, const TWebGlobalOptio
 bool ContainsExemptKey(std::string_view address, std::string_view keys) {
   const std::string lower = app::AsciiLower(address);
   for (const std::string& key : app::SplitText(keys, ',')) {
-    const std::string word = app::AsciiLower(Trimmed(key));
+    const std::string word = app::AsciiLower(app::Trimmed(key));
     if (!word.empty() && lower.find(word) != std::string::npos) return true;
   }
   return false;
@@ -138,7 +130,7 @@ std::string KeysToLines(std::string_view keys) {
 std::string LinesToKeys(std::string_view lines) {
   std::string keys;
   for (const std::string& line : app::SplitText(lines, '\n')) {
-    const std::string key = Trimmed(line);
+    const std::string key = app::Trimmed(line);
     if (key.empty()) continue;
     if (!keys.empty()) keys += ',';
     keys += key;

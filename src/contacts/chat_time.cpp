@@ -76,7 +76,7 @@ std::string TimeOfDayText(std::chrono::system_clock::time_point when) {
 }
 
 std::optional<std::string> ReadChatTime(std::string_view text, const DateRules& rules) {
-  const std::string trimmed = net::TrimmedText(std::string(text));
+  const std::string trimmed = app::Trimmed(std::string(text));
   const std::size_t blank = trimmed.find(' ');
   const std::string_view all(trimmed);
   const std::string_view date = all.substr(0, blank);

@@ -29,7 +29,7 @@ std::string Value(const std::vector<std::string>& items, std::string_view key) {
   for (const std::string& item : items) {
     const std::size_t equals = item.find('=');
     if (equals != std::string::npos && item.substr(0, equals) == key)
-      return net::TrimmedText(item.substr(equals + 1));
+      return app::Trimmed(item.substr(equals + 1));
   }
   return {};
 }
@@ -61,7 +61,7 @@ std::optional<SiteMessageRequest> ReadSiteMessageQuery(int kind, std::string_vie
         dedication += "\r\n" + item;
       }
     }
-    dedication = net::TrimmedText(dedication);
+    dedication = app::Trimmed(dedication);
     dedication = ReplaceAll(ReplaceAll(dedication, "<br>", "\r\n"), "%20", " ");
     dedication = CutUtf8(std::move(dedication), kSiteTextLimit);
     request.text = "【歌名】: " + Value(items, "sname") + "\r\n" + "【URL 】: " + Value(items, "url") +

@@ -3,6 +3,7 @@
 #include <array>
 #include <fstream>
 
+#include "app/text_list.h"
 #include "platform/gbk_codec.h"
 
 namespace corvane::media {
@@ -16,14 +17,6 @@ constexpr Field kTitle{3, 30}, kArtist{33, 30}, kAlbum{63, 30}, kYear{93, 4}, kC
 constexpr std::size_t kTrack = 126, kGenre = 127;
 
 using Block = std::array<char, kBlockSize>;
-
-// Blanks and control characters at both ends go.
-std::string Trimmed(std::string_view text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return std::string(text.substr(begin, end - begin));
-}
 
 // GBK to UTF-8; bytes that are no GBK keep only their ASCII part, so a
 // foreign tag still shows what it can.
@@ -39,7 +32,7 @@ std::string FromGbk(std::string_view bytes) {
 std::string ReadText(const Block& block, Field field) {
   std::string_view bytes(block.data() + field.offset, field.size);
   bytes = bytes.substr(0, bytes.find('\0'));
-  return Trimmed(FromGbk(bytes));
+  return app::Trimmed(FromGbk(bytes));
 }
 
 // GBK bytes of a UTF-8 text, at most `limit`, never half a character;
@@ -60,7 +53,7 @@ std::string ToGbk(std::string_view utf8, std::size_t limit) {
 }
 
 void WriteText(Block& block, Field field, const std::string& text) {
-  const std::string bytes = ToGbk(Trimmed(text), field.size);
+  const std::string bytes = ToGbk(app::Trimmed(text), field.size);
   std::copy(bytes.begin(), bytes.end(), block.begin() + static_cast<std::ptrdiff_t>(field.offset));
 }
 

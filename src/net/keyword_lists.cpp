@@ -41,7 +41,7 @@ std::optional<KeywordFile> ReadKeywordFile(const std::filesystem::path& file) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
   const std::string key = KeywordKey();
   KeywordFile parsed;
-  parsed.version_line = TrimmedText(HexDecipher(lines[0], key));
+  parsed.version_line = app::Trimmed(HexDecipher(lines[0], key));
   parsed.blocked = Entries(HexDecipher(lines[1], key));
   parsed.exceptions = Entries(HexDecipher(lines[2], key));
   return parsed;

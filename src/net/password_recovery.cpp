@@ -1,5 +1,6 @@
 #include "net/password_recovery.h"
 
+#include "app/text_list.h"
 #include "net/registration_rules.h"
 #include "net/wire_text.h"
 
@@ -11,7 +12,7 @@ RecoveryOutcome RecoverPassword(TClientCommandDM& dm, const std::string& account
                            .Add(51, account)
                            .AddNumber(100, question)
                            .Add(113, ToWireText(answer))
-                           .Add(52, ToWireText(TrimmedText(new_password)))
+                           .Add(52, ToWireText(app::Trimmed(new_password)))
                            .Take();
   const FieldList reply = dm.ServerRequestList(record, true, true);
   if (reply.empty()) return RecoveryOutcome::kNoReply;

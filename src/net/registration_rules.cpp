@@ -1,5 +1,7 @@
 #include "net/registration_rules.h"
 
+#include "app/text_list.h"
+
 #include "net/domain_name.h"
 
 namespace corvane::net {
@@ -11,14 +13,6 @@ bool HasOuterSpace(const std::string& text) {
 }
 
 }  // namespace
-
-std::string TrimmedText(const std::string& text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
-}
 
 FirstPageProblem CheckFirstPage(const std::string& domain_name) {
   if (domain_name.empty()) return FirstPageProblem::kAskDomain;
@@ -51,8 +45,8 @@ RecoveryProblem CheckRecoveryForm(const std::string& account, const std::string&
                                   const std::string& confirmation) {
   if (account.empty()) return RecoveryProblem::kNoAccount;
   if (answer.empty()) return RecoveryProblem::kNoAnswer;
-  const std::string password = TrimmedText(new_password);
-  if (password.empty() || password != TrimmedText(confirmation)) return RecoveryProblem::kBadPassword;
+  const std::string password = app::Trimmed(new_password);
+  if (password.empty() || password != app::Trimmed(confirmation)) return RecoveryProblem::kBadPassword;
   return RecoveryProblem::kNone;
 }
 

@@ -10,8 +10,6 @@
 
 namespace corvane::net {
 
-// The text without bytes <= ' ' at either end (the window's Trim).
-std::string TrimmedText(const std::string& text);
 
 enum class FirstPageProblem {
   kNone,

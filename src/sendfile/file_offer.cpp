@@ -112,7 +112,7 @@ std::string SavePathFor(const std::string& chosen, std::string_view offered_name
 std::string OfferQuestion(const std::string& nick_name, const std::string& user_name,
                           std::string_view sender_path, std::uint64_t size) {
   return "您的好友\"" + nick_name + "(" + user_name + ")\"发送文件 \"" + OfferedFileName(sender_path) +
-         "\"(大小:" + net::TrimmedText(app::FormatKilobytes(static_cast<std::int64_t>(size))) + ") 给您，是否接受？";
+         "\"(大小:" + app::Trimmed(app::FormatKilobytes(static_cast<std::int64_t>(size))) + ") 给您，是否接受？";
 }
 
 }  // namespace corvane::sendfile

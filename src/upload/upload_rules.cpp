@@ -17,13 +17,6 @@ std::string ExtensionOf(std::string_view name) {
   return app::AsciiLower(std::filesystem::path(std::string(name)).extension().string());
 }
 
-std::string Trimmed(std::string_view text) {
-  const auto keep = [](char c) { return static_cast<unsigned char>(c) > ' '; };
-  const auto first = std::find_if(text.begin(), text.end(), keep);
-  const auto last = std::find_if(text.rbegin(), text.rend(), keep).base();
-  return first < last ? std::string(first, last) : std::string();
-}
-
 // The first `count` UTF-8 characters.
 std::string FirstChars(std::string_view text, std::size_t count) {
   std::size_t at = 0;
@@ -34,16 +27,10 @@ std::string FirstChars(std::string_view text, std::size_t count) {
   return std::string(text.substr(0, at));
 }
 
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 // "%10.2n" without the padding: thousands separators, two decimals, of
 // value / 1024 (how FormatKilobytes counts).
 std::string KilobyteNumber(std::int64_t bytes) {
-  std::string text = Trimmed(app::FormatKilobytes(bytes));
+  std::string text = app::Trimmed(app::FormatKilobytes(bytes));
   if (text.ends_with("KB")) text.resize(text.size() - 2);
   return text;
 }
@@ -96,9 +83,9 @@ bool IsSafeRemoteName(std::string_view name) {
 }
 
 std::string PrepareLyric(std::string_view typed) {
-  std::string lyric = FirstChars(Trimmed(typed), kMaxLyricChars);
-  lyric = ReplaceAll(std::move(lyric), "\r\n", "<br>");
-  lyric = ReplaceAll(std::move(lyric), " ", "&nbsp;");
+  std::string lyric = FirstChars(app::Trimmed(typed), kMaxLyricChars);
+  lyric = app::ReplaceAll(std::move(lyric), "\r\n", "<br>");
+  lyric = app::ReplaceAll(std::move(lyric), " ", "&nbsp;");
   return app::NeutraliseScript(lyric);
 }
 
@@ -126,7 +113,7 @@ RadioUpload RadioUploadFromQuery(std::string_view query, int mode) {
     const std::size_t equals = pair.find('=');
     if (equals == std::string::npos) continue;
     const std::string key = app::AsciiLower(pair.substr(0, equals));
-    const std::string value = ReplaceAll(pair.substr(equals + 1), "%20", " ");
+    const std::string value = app::ReplaceAll(pair.substr(equals + 1), "%20", " ");
     if (key == "rdplay_maker") radio.maker = value;
     else if (key == "rdplay_record") radio.record = value;
     else if (key == "rdplay_content") radio.content = value;
@@ -135,7 +122,7 @@ RadioUpload RadioUploadFromQuery(std::string_view query, int mode) {
   return radio;
 }
 
-std::string SizeColumnText(std::int64_t bytes) { return Trimmed(app::FormatKilobytes(bytes)); }
+std::string SizeColumnText(std::int64_t bytes) { return app::Trimmed(app::FormatKilobytes(bytes)); }
 
 std::string FreeSpaceText(std::int64_t used) { return KilobyteNumber((kQuotaBytes - used) / 1024) + " MB"; }
 

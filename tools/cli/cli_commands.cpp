@@ -173,7 +173,7 @@ int RunRegister(const CliArgs& args) {
   if (!args.words.empty() || form.nickname.empty() || form.password.empty())
     return Fail(kExitUsage, "register needs --nick and --password");
   if (form.question < 0) return Fail(kExitUsage, "--question needs a number 0..9");
-  if (net::TrimmedText(form.password) != form.password)
+  if (app::Trimmed(form.password) != form.password)
     return Fail(kExitUsage, "the password may not begin or end with a space");
   if (!form.domain.empty() && !net::IsValidDomainName(form.domain))
     return Fail(kExitUsage, "the domain name must be 1..20 characters without . / @ *");

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "app/text_list.h"
 #include "net/account_texts.h"
 #include "net/password_recovery.h"
 #include "net/registration_rules.h"
@@ -88,7 +89,7 @@ void TFormSetNewPas::Confirm() {
   waiting_ = true;
   setEnabled(false);
   auto* watcher = new QFutureWatcher<RecoveryOutcome>(this);
-  const QString new_password = QString::fromStdString(TrimmedText(password));
+  const QString new_password = QString::fromStdString(app::Trimmed(password));
   connect(watcher, &QFutureWatcher<RecoveryOutcome>::finished, this, [this, watcher, new_password] {
     watcher->deleteLater();
     waiting_ = false;

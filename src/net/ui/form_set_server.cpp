@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/text_list.h"
 #include "net/account_texts.h"
 #include "net/registration_rules.h"
 #include "net/ui/ui_text.h"
@@ -36,7 +37,7 @@ TFormSetServer::TFormSetServer(app::TGlobalOption& options, app::ui::UserDialogs
 }
 
 void TFormSetServer::Confirm() {
-  const std::string entry = TrimmedText(server_->currentText().toStdString());
+  const std::string entry = app::Trimmed(server_->currentText().toStdString());
   if (entry.empty()) {
     dialogs_.ShowMessage(this, Q(texts::kEmptyServer), Q(texts::kEmptyServerTitle), app::ui::MessageIcon::kError);
     return;

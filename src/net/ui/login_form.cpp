@@ -13,6 +13,7 @@
 
 #include "app/account_history.h"
 #include "app/interface_font.h"
+#include "app/text_list.h"
 #include "app/ui/hot_spot_image.h"
 #include "app/ui/picture_button.h"
 #include "net/account_texts.h"
@@ -159,7 +160,7 @@ void TLoginForm::done(int result) {
 }
 
 void TLoginForm::StoreFields() {
-  options_.login.account = TrimmedText(Account().toStdString());
+  options_.login.account = app::Trimmed(Account().toStdString());
   options_.login.password = Password().toStdString();
   options_.login.auto_login = AutoLogin();
   options_.SaveLoginOptions();
