@@ -1,11 +1,15 @@
 // The main of every GUI test binary: one QApplication for all tests, on the
-// offscreen platform unless the caller chose another (Xvfb runs).
+// offscreen platform unless the caller chose another (Xvfb runs), and a
+// private session bus, so no test reaches the desktop's own and every test of
+// a binary sees the same one (Qt keeps its first bus connection).
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <QApplication>
+
+#include "support_private_bus.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
@@ -16,5 +20,6 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
+  corvane::testing::UsePrivateBus();
   return RUN_ALL_TESTS();
 }

@@ -81,6 +81,7 @@ class ClientWiringTest : public ::testing::Test {
     if (terminations++ > 0) return;
     geometry_written_at_end = fs::exists(GeometryFile());
     groups_written_at_end = fs::exists(GroupFile());
+    tray_visible_at_end = client->MainForm().Tray().Visible();
   }
 
   fs::path GeometryFile() const { return app::TWindowGeometry::FileFor(dir / "home", "corvane"); }
@@ -103,6 +104,7 @@ class ClientWiringTest : public ::testing::Test {
   ComposedParts parts;
   std::atomic<int> terminations = 0;
   std::atomic<bool> geometry_written_at_end = false;
+  std::atomic<bool> tray_visible_at_end = true;
   std::atomic<bool> groups_written_at_end = false;
 };
 
@@ -213,7 +215,9 @@ TEST_F(ClientWiringTest, UpdateNoticeAfterAutomaticLoginShowsOnTheMainWindow) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return terminations > 0; }, 30000));
   EXPECT_TRUE(Shown(QString::fromUtf8(net::texts::kNewVersionTitle.data(), net::texts::kNewVersionTitle.size()),
                     QString::fromUtf8(net::texts::kNewVersionMain.data(), net::texts::kNewVersionMain.size())));
-  EXPECT_FALSE(client->MainForm().Tray().Visible());
+  // The steps of a login still running here would never run in the ended
+  // process: what counts is the tray when it ended.
+  EXPECT_FALSE(tray_visible_at_end);
 }
 
 // A login-mode keep-alive waits on the paused server for far longer than the

@@ -25,7 +25,6 @@ struct WaitingHook {
 };
 
 constexpr WaitingHook kWaiting[] = {
-    {"dispatcher event", "file_offer", "the receive-file window for a friend's offer is not built yet"},
     {"service event", "keyword_lists_updated",
      "nothing to refresh in the windows: the name filter reads the lists at every check"},
     {"main window hook", "start_waiting_upgrade", "the peer update distribution is not built yet"},
