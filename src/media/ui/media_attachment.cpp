@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/main_form.h"
+#include "media/media_files.h"
 #include "media/radio_list_file.h"
 #include "media/ui/form_music_info.h"
 #include "media/ui/mpris_service.h"
@@ -89,6 +90,13 @@ void TMediaAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::AttachPo
                    [this](const QString& file_id, const QString& file, bool continu) {
                      player_->Logic().NotifyPlayOnline(file_id.toStdString(), file.toStdString(), continu);
                    });
+  transfers_.SetListenHook([this](const share::TAFile& file) {
+    using Result = share::ui::TTransferAttachment::ListenResult;
+    if (!CanListenOnline(file.name, file.size)) return Result::kNotListenable;
+    Player& player = player_->Logic();
+    player.StartOnlineListen(NetworkMusic(file.name, file.size));
+    return player.Listening() ? Result::kStarted : Result::kNotStarted;
+  });
   main.PlayerPanel().layout()->addWidget(player_);
   mpris_ = new TMprisService(*player_, [&main] { main.RestoreFromTray(); }, player_);
 

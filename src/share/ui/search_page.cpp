@@ -104,6 +104,9 @@ TSearchPage::TSearchPage(TTransferAttachment& transfers, net::ui::TCorvaneClient
   QAction* download_action = menu->addAction(QStringLiteral("下载(需手动选择路径)(&L)"));
   download_action->setObjectName(QStringLiteral("actDownloadTo"));
   connect(download_action, &QAction::triggered, this, [this] { DownloadFocused(true); });
+  QAction* listen_action = menu->addAction(QStringLiteral("在线试听此音乐"));
+  listen_action->setObjectName(QStringLiteral("actListen"));
+  connect(listen_action, &QAction::triggered, this, &TSearchPage::ListenFocused);
   connect(results_, &QWidget::customContextMenuRequested, this,
           [this, menu](const QPoint& at) { menu->popup(results_->viewport()->mapToGlobal(at)); });
 
@@ -339,13 +342,37 @@ void TSearchPage::DownloadFocused(bool ask_folder) {
     folder = picked->toStdString();
   }
   const TAFile file = *chosen;
+  if (!transfers_.DownloadFile(file, OtherHolders(file), folder, true)) return;
+  transfers_.ShowPage("transfersPage");
+}
+
+std::vector<TAFile> TSearchPage::OtherHolders(const TAFile& file) const {
   std::vector<TAFile> others;
   for (const TAFile& result : lists_.Current()->results)
     if (result.file_id == file.file_id && result.owner_account != file.owner_account &&
         result.owner_account != OwnAccount())
       others.push_back(result);
-  if (!transfers_.DownloadFile(file, others, folder, true)) return;
-  transfers_.ShowPage("transfersPage");
+  return others;
+}
+
+void TSearchPage::ListenFocused() {
+  const TAFile* chosen = ChosenResult(results_->currentItem());
+  if (chosen == nullptr) return;
+  app::ui::UserDialogs& dialogs = client_.Dialogs();
+  if (chosen->owner_account == OwnAccount()) {
+    dialogs.ShowMessage(this, QStringLiteral("不能下载自己的文件!"), QStringLiteral("不能下载"), MessageIcon::kInformation);
+    return;
+  }
+  if (const auto own = transfers_.Shares().Index().FindByFileID(chosen->file_id)) {
+    dialogs.ShowMessage(this,
+                        QStringLiteral("您的共享目录里已存在此文件,不需要再下载!\r\n\r\n文件路径:") + Q(own->path),
+                        QStringLiteral("不需下载"), MessageIcon::kInformation);
+    return;
+  }
+  const TAFile file = *chosen;
+  if (transfers_.ListenTo(file, OtherHolders(file)) == TTransferAttachment::ListenResult::kNotListenable)
+    dialogs.ShowMessage(this, QStringLiteral("此文件格式不支持在线试听或文件大于30M,不能进行试听!"),
+                        QStringLiteral("不能试听"), MessageIcon::kInformation);
 }
 
 void TSearchPage::ShowOwnPage() { transfers_.ShowPage("searchPage"); }

@@ -75,6 +75,10 @@ class TSearchPage final : public QWidget {
   void OnRowSelected(QTreeWidgetItem* item);
   // The result a row stands for: a child, or a parent's only or random child.
   const TAFile* ChosenResult(QTreeWidgetItem* item) const;
+  // "在线试听此音乐": the focused result played while it downloads.
+  void ListenFocused();
+  // The other holders of the file in the current list.
+  std::vector<TAFile> OtherHolders(const TAFile& file) const;
   std::string OwnAccount() const;
   void ShowOwnPage();
   void Status(const QString& text);

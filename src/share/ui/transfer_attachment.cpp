@@ -215,6 +215,17 @@ bool TTransferAttachment::DownloadFile(const TAFile& file, const std::vector<TAF
   return true;
 }
 
+TTransferAttachment::ListenResult TTransferAttachment::ListenTo(const TAFile& file,
+                                                                const std::vector<TAFile>& other_holders) {
+  if (!listen_ || !IsBareFileName(file.name)) return ListenResult::kNotStarted;
+  const ListenResult result = listen_(file);
+  if (result != ListenResult::kStarted) return result;
+  const contacts::TAllGroups& groups = contacts_.Groups();
+  OfferHolder(*transfer_, groups, file);
+  for (const TAFile& holder : other_holders) OfferHolder(*transfer_, groups, holder);
+  return result;
+}
+
 void TTransferAttachment::ShowStatus(const QString& text) {
   if (client_) client_->MainForm().Strip().SetStatusText(text);
 }

@@ -84,6 +84,13 @@ class TTransferAttachment final : public QObject, public net::ui::ClientAttachme
                     const std::string& folder, bool start);
   // The download folder followed by "/音乐".
   std::filesystem::path DefaultDownloadFolder() const;
+  // Listening to another user's file while it downloads: the player starts
+  // the listening download (the hook the player's part sets answers how that
+  // went), then the owner and the other holders are offered as sources.
+  enum class ListenResult { kStarted, kNotListenable, kNotStarted };
+  using ListenHook = std::function<ListenResult(const TAFile& file)>;
+  void SetListenHook(ListenHook hook) { listen_ = std::move(hook); }
+  ListenResult ListenTo(const TAFile& file, const std::vector<TAFile>& other_holders);
   // The status line of the main window.
   void ShowStatus(const QString& text);
   // Brings the main window's page with that object name to the front.
@@ -115,6 +122,7 @@ class TTransferAttachment final : public QObject, public net::ui::ClientAttachme
   void ShutdownComponent();
 
   contacts::ui::TContactsAttachment& contacts_;
+  ListenHook listen_;
   TShareAttachment& shares_;
   net::ui::TCorvaneClient* client_ = nullptr;
   std::unique_ptr<TTCPTransFile> transfer_;

@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include "app/recording_dialogs.h"
 #include "app/ui/main_form.h"
@@ -24,7 +26,10 @@
 #include "media/ui/media_attachment.h"
 #include "media/ui/player_form.h"
 #include "net/ui/corvane_client.h"
+#include "share/search_results.h"
+#include "share/ui/search_page.h"
 #include "share/ui/share_attachment.h"
+#include "share/ui/transfer_attachment.h"
 #include "support_private_bus.h"
 #include "support_media_clips.h"
 
@@ -274,6 +279,40 @@ TEST_F(MediaAttachmentTest, ANetworkRowIsListenedToWhileItDownloadsFromAnotherUs
     return fs::file_size(kept, error) == static_cast<std::uintmax_t>(size) && !error;
   }, 60000));
   EXPECT_EQ(corvane::testing::ReadFileBytes(kept), corvane::testing::ReadFileBytes(theirs / "listen here.mp3"));
+}
+
+TEST_F(MediaAttachmentTest, ASearchResultIsListenedToFromTheSearchPage) {
+  corvane::testing::ShareCli owner(server);
+  const fs::path theirs = dir / "theirs";
+  fs::create_directories(theirs);
+  ASSERT_TRUE(corvane::testing::MakeMp3Clip(theirs / "search me.mp3", 40.0));
+  corvane::testing::WriteFileBytes(theirs / "tone only.wma", std::string(5000, 'w'));
+  ASSERT_EQ(owner.Run({"share", "add", theirs.string()}).exit_code, 0);
+  ASSERT_NE(owner.StartServe().find(" files\n"), std::string::npos);
+
+  share::ui::TSearchPage& page = *parts_transfers->SearchPage();
+  auto* results = page.findChild<QTreeWidget*>(QStringLiteral("searchResults"));
+  auto* listen = page.findChild<QAction*>(QStringLiteral("actListen"));
+  ASSERT_NE(listen, nullptr);
+  page.StartSearch(share::SearchKind::kKeyword, QStringLiteral("search me"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return results->topLevelItemCount() == 1; }, 20000));
+  results->setCurrentItem(results->topLevelItem(0));
+  listen->trigger();
+
+  // The player listens while the file downloads from its owner.
+  Player& player = Strip().Logic();
+  ASSERT_TRUE(player.Listening());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player.Shown().status == "在线播放"; }, 30000)) << player.Shown().status;
+  EXPECT_EQ(player.Shown().title, "search me");
+
+  // A format that cannot be listened to while it downloads says so.
+  QTest::qWait(1100);  // one search a second
+  page.StartSearch(share::SearchKind::kKeyword, QStringLiteral("tone only"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return results->topLevelItemCount() == 1; }, 20000));
+  results->setCurrentItem(results->topLevelItem(0));
+  listen->trigger();
+  ASSERT_FALSE(dialogs.messages.empty());
+  EXPECT_EQ(dialogs.messages.back().text, "此文件格式不支持在线试听或文件大于30M,不能进行试听!");
 }
 
 }  // namespace
