@@ -319,21 +319,26 @@ const TAFile* TSearchPage::ChosenResult(QTreeWidgetItem* item) const {
 
 std::string TSearchPage::OwnAccount() const { return client_.State().Me().account; }
 
-void TSearchPage::DownloadFocused(bool ask_folder) {
-  QTreeWidgetItem* item = results_->currentItem();
-  const TAFile* chosen = ChosenResult(item);
-  if (chosen == nullptr) return;
+const TAFile* TSearchPage::FocusedToFetch() {
+  const TAFile* chosen = ChosenResult(results_->currentItem());
+  if (chosen == nullptr) return nullptr;
   app::ui::UserDialogs& dialogs = client_.Dialogs();
   if (chosen->owner_account == OwnAccount()) {
     dialogs.ShowMessage(this, QStringLiteral("不能下载自己的文件!"), QStringLiteral("不能下载"), MessageIcon::kInformation);
-    return;
+    return nullptr;
   }
   if (const auto own = transfers_.Shares().Index().FindByFileID(chosen->file_id)) {
     dialogs.ShowMessage(this,
                         QStringLiteral("您的共享目录里已存在此文件,不需要再下载!\r\n\r\n文件路径:") + Q(own->path),
                         QStringLiteral("不需下载"), MessageIcon::kInformation);
-    return;
+    return nullptr;
   }
+  return chosen;
+}
+
+void TSearchPage::DownloadFocused(bool ask_folder) {
+  const TAFile* chosen = FocusedToFetch();
+  if (chosen == nullptr) return;
   std::string folder;
   if (ask_folder) {
     const std::optional<QString> picked =
@@ -356,23 +361,12 @@ std::vector<TAFile> TSearchPage::OtherHolders(const TAFile& file) const {
 }
 
 void TSearchPage::ListenFocused() {
-  const TAFile* chosen = ChosenResult(results_->currentItem());
+  const TAFile* chosen = FocusedToFetch();
   if (chosen == nullptr) return;
-  app::ui::UserDialogs& dialogs = client_.Dialogs();
-  if (chosen->owner_account == OwnAccount()) {
-    dialogs.ShowMessage(this, QStringLiteral("不能下载自己的文件!"), QStringLiteral("不能下载"), MessageIcon::kInformation);
-    return;
-  }
-  if (const auto own = transfers_.Shares().Index().FindByFileID(chosen->file_id)) {
-    dialogs.ShowMessage(this,
-                        QStringLiteral("您的共享目录里已存在此文件,不需要再下载!\r\n\r\n文件路径:") + Q(own->path),
-                        QStringLiteral("不需下载"), MessageIcon::kInformation);
-    return;
-  }
   const TAFile file = *chosen;
   if (transfers_.ListenTo(file, OtherHolders(file)) == TTransferAttachment::ListenResult::kNotListenable)
-    dialogs.ShowMessage(this, QStringLiteral("此文件格式不支持在线试听或文件大于30M,不能进行试听!"),
-                        QStringLiteral("不能试听"), MessageIcon::kInformation);
+    client_.Dialogs().ShowMessage(this, QStringLiteral("此文件格式不支持在线试听或文件大于30M,不能进行试听!"),
+                                  QStringLiteral("不能试听"), MessageIcon::kInformation);
 }
 
 void TSearchPage::ShowOwnPage() { transfers_.ShowPage("searchPage"); }

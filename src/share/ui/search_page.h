@@ -75,6 +75,9 @@ class TSearchPage final : public QWidget {
   void OnRowSelected(QTreeWidgetItem* item);
   // The result a row stands for: a child, or a parent's only or random child.
   const TAFile* ChosenResult(QTreeWidgetItem* item) const;
+  // The focused result when it may be fetched: not the user's own file and
+  // not already shared (each refusal says why); nullptr otherwise.
+  const TAFile* FocusedToFetch();
   // "在线试听此音乐": the focused result played while it downloads.
   void ListenFocused();
   // The other holders of the file in the current list.
