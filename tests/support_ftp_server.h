@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "support_free_port.h"
 #include "support_child_process.h"
 #include "support_temp_dir.h"
 
@@ -60,7 +61,7 @@ class FtpServer {
     std::fprintf(pw, "%s\n%s\n", password_.c_str(), password_.c_str());
     if (pclose(pw) != 0) return false;
     if (options_.tls != Tls::kNone && !MakeCertificate()) return false;
-    port_ = FreeTcpPort();
+    port_ = FreeLoopbackPort(SOCK_STREAM);
     std::vector<std::string> words = {"/usr/sbin/pure-ftpd", "-S", "127.0.0.1," + std::to_string(port_),
                                       "-l",  "puredb:" + Database().string(), "-E", "-A", "-H",
                                       "-Y",  std::to_string(static_cast<int>(options_.tls))};
@@ -109,20 +110,6 @@ class FtpServer {
                              "subjectAltName=IP:127.0.0.1 -days 2 -keyout " + key + " -out " + cert +
                              " >/dev/null 2>&1 && cat " + cert + " " + key + " > " + (dir_ / "both.pem").string();
     return std::system(make.c_str()) == 0;
-  }
-
-  static int FreeTcpPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-      port = ntohs(address.sin_port);
-    close(fd);
-    return port;
   }
 
   bool Accepts() const {

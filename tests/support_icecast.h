@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "support_free_port.h"
 #include "support_media_clips.h"
 
 namespace corvane::testing {
@@ -52,7 +53,7 @@ class IcecastStation {
     // icecast drops root for "nobody", who must still write its logs here.
     chmod(folder_.c_str(), 0777);
     if (!MakeMp3Clip(folder_ / "clip.mp3", 2.0)) return false;
-    port_ = FreeTcpPort();
+    port_ = FreeLoopbackPort(SOCK_STREAM);
     WriteConfig();
     server_ = SpawnTiedChild({kIcecast, "-c", (folder_ / "icecast.xml").string()},
                              ChildStreams::ToLog((folder_ / "icecast.out").string()));
@@ -71,20 +72,6 @@ class IcecastStation {
 
  private:
   static constexpr const char* kSourcePassword = "test-source";
-
-  static int FreeTcpPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-      port = ntohs(address.sin_port);
-    close(fd);
-    return port;
-  }
 
   void WriteConfig() const {
     const std::string dir = folder_.string();

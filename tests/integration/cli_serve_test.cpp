@@ -19,6 +19,7 @@
 
 #include "net/wire_text.h"
 #include "server_process.h"
+#include "share_cli.h"
 #include "support_temp_dir.h"
 #include "test_client.h"
 
@@ -26,82 +27,6 @@ namespace corvane::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-class ServeCli {
- public:
-  explicit ServeCli(const ServerProcess& server) {
-    const ProcessRun run = server.Admin({"create-account", "--password", "pw"});
-    EXPECT_EQ(run.exit_code, 0) << run.err;
-    account_ = run.out.substr(0, run.out.find('\n'));
-    args_ = {"--home",    home_.path().string(), "--server", "127.0.0.1:" + std::to_string(server.MainPort()),
-             "--account", account_,              "--password", "pw"};
-  }
-  ~ServeCli() { StopServe(); }
-
-  ProcessRun Run(const std::vector<std::string>& words) const {
-    std::vector<std::string> all = args_;
-    all.insert(all.end(), words.begin(), words.end());
-    return RunProcess(CORVANE_CLI_BINARY, all);
-  }
-
-  // Starts another command as a process of its own (output discarded).
-  pid_t Spawn(const std::vector<std::string>& command) const {
-    std::vector<std::string> words = {CORVANE_CLI_BINARY};
-    words.insert(words.end(), args_.begin(), args_.end());
-    words.insert(words.end(), command.begin(), command.end());
-    return SpawnTiedChild(words, ChildStreams::ToLog("/dev/null"));
-  }
-
-  // Starts `serve`; its output is read by WaitOutput.
-  void StartServe() {
-    std::vector<std::string> words = {CORVANE_CLI_BINARY};
-    words.insert(words.end(), args_.begin(), args_.end());
-    words.push_back("serve");
-    std::array<int, 2> out{};
-    ASSERT_EQ(pipe2(out.data(), O_CLOEXEC), 0);
-    serve_ = SpawnTiedChild(words, ChildStreams::To(out[1]));
-    close(out[1]);
-    out_ = out[0];
-  }
-  // The first match of `pattern` in serve's output so far (group 1 when it
-  // has one), waiting up to `timeout`; empty when it never came.
-  std::string WaitOutput(const std::string& pattern, std::chrono::milliseconds timeout = 15s) {
-    const std::regex wanted(pattern);
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-      std::smatch match;
-      if (std::regex_search(text_, match, wanted)) return match.size() > 1 ? match[1].str() : match[0].str();
-      if (std::chrono::steady_clock::now() >= deadline || out_ < 0) return {};
-      pollfd fd{out_, POLLIN, 0};
-      if (poll(&fd, 1, 100) <= 0) continue;
-      char buffer[512];
-      const ssize_t got = read(out_, buffer, sizeof(buffer));
-      if (got <= 0) return {};
-      text_.append(buffer, static_cast<std::size_t>(got));
-    }
-  }
-  void StopServe() {
-    if (serve_ > 0) {
-      kill(serve_, SIGTERM);
-      int status = 0;
-      waitpid(serve_, &status, 0);
-      serve_ = -1;
-    }
-    if (out_ >= 0) close(out_);
-    out_ = -1;
-  }
-
-  const std::string& Account() const { return account_; }
-  const TempDir& Home() const { return home_; }
-
- private:
-  TempDir home_;
-  std::string account_;
-  std::vector<std::string> args_;
-  pid_t serve_ = -1;
-  int out_ = -1;
-  std::string text_;
-};
 
 // A browse request (code 12) sent straight to serve's port by a logged-in
 // test client; the reply's field 133 and whether it had any field at all.
@@ -126,7 +51,7 @@ BrowseReply Browse(TestClient& from, std::int64_t account, int port, const std::
 TEST(CliServe, FriendsBrowseAndTheServersRequestsReachServe) {
   ServerProcess server;
   ASSERT_TRUE(server.Start());
-  ServeCli alice(server);
+  ShareCli alice(server);
   const auto first = alice.Home() / "first";
   const auto second = alice.Home() / "second";
   WriteFileBytes(first / "Old Song.mp3", std::string(2000, 'o'));
@@ -137,13 +62,13 @@ TEST(CliServe, FriendsBrowseAndTheServersRequestsReachServe) {
   // Bob is alice's friend and online before she serves; carol is a stranger.
   const std::int64_t bob = std::stoll(server.Admin({"create-account", "--password", "pw"}).out);
   const std::int64_t carol = std::stoll(server.Admin({"create-account", "--password", "pw"}).out);
-  ServeCli bob_cli(server);
+  ShareCli bob_cli(server);
   ASSERT_EQ(alice.Run({"add", std::to_string(bob)}).exit_code, 0);
   TestClient bob_client(server), carol_client(server);
   ASSERT_TRUE(net::IsReplyOk(bob_client.Login(bob, "pw")));
   ASSERT_TRUE(net::IsReplyOk(carol_client.Login(carol, "pw")));
 
-  alice.StartServe();
+  alice.StartServeInBackground();
   const int port = std::stoi(alice.WaitOutput(R"(serving on UDP port (\d+))"));
   ASSERT_NE(alice.WaitOutput("sharing 2 files"), "");
   ASSERT_TRUE(server.WaitOnline(alice.Account()));
@@ -181,12 +106,12 @@ TEST(CliServe, FriendsBrowseAndTheServersRequestsReachServe) {
 TEST(CliServe, TheThreeSearchesAndGetsOwnFolder) {
   ServerProcess server;
   ASSERT_TRUE(server.Start());
-  ServeCli alice(server), bob(server);
+  ShareCli alice(server), bob(server);
   const std::string content(70 * 1024 + 3, 'q');
   WriteFileBytes(alice.Home() / "music" / "青花瓷.mp3", content);
   WriteFileBytes(alice.Home() / "music" / "Moon.mp3", std::string(500, 'm'));
   ASSERT_EQ(alice.Run({"share", "add", (alice.Home() / "music").string()}).exit_code, 0);
-  alice.StartServe();
+  alice.StartServeInBackground();
   ASSERT_NE(alice.WaitOutput("sharing 2 files"), "");
   ASSERT_TRUE(server.WaitOnline(alice.Account()));
   const auto announced_by = std::chrono::steady_clock::now() + 10s;
@@ -219,7 +144,7 @@ TEST(CliServe, TheThreeSearchesAndGetsOwnFolder) {
 TEST(CliServe, AnInterruptedGetReleasesItsSource) {
   ServerProcess server;
   ASSERT_TRUE(server.Start());
-  ServeCli bob(server);
+  ShareCli bob(server);
   TestClient source(server);  // answers whatever it hears with 144, never a block
   const std::string name = "Slow.mp3";
   const pid_t get = bob.Spawn({"get", name, "50000", "--dest", (bob.Home() / "got" / name).string(),

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "support_free_port.h"
 #include "support_child_process.h"
 #include "support_temp_dir.h"
 
@@ -70,22 +71,6 @@ inline ProcessRun RunProcess(const std::string& binary, const std::vector<std::s
   return run;
 }
 
-// A UDP port on the loopback address that was free a moment ago; 0 when none.
-inline int FreeUdpPort() {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  if (fd < 0) return 0;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-    port = ntohs(address.sin_port);
-  close(fd);
-  return port;
-}
-
 class ServerProcess {
  public:
   // Cheap password hashing keeps tests fast; extra options follow.
@@ -101,7 +86,7 @@ class ServerProcess {
   // a port first. False when it never comes up.
   bool Start() {
     for (int attempt = 0; attempt < 20; ++attempt) {
-      const int port = FreeUdpPort();
+      const int port = FreeLoopbackPort(SOCK_DGRAM);
       if (port == 0 || port >= 65535) continue;
       if (StartOn(port)) return true;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // An account of the real server driven through corvane-cli processes: one-off
 // commands, and `serve` running in the background (which keeps the account
-// online and answers its holders' requests) until stopped.
+// online and answers its holders' requests) until stopped, its output read
+// as it comes.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <chrono>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -36,45 +38,72 @@ class ShareCli {
     return RunProcess(CORVANE_CLI_BINARY, all);
   }
 
-  // Starts `serve` and waits for its "sharing N files" line.
-  std::string StartServe() {
-    using namespace std::chrono_literals;
-    std::vector<std::string> words = {CORVANE_CLI_BINARY};
-    words.insert(words.end(), args_.begin(), args_.end());
-    words.push_back("serve");
+  // Starts another command as a process of its own (output discarded).
+  pid_t Spawn(const std::vector<std::string>& command) const {
+    return SpawnTiedChild(Command(command), ChildStreams::ToLog("/dev/null"));
+  }
+
+  // Starts `serve` in the background; its output is read by WaitOutput.
+  void StartServeInBackground() {
     std::array<int, 2> out{};
-    if (pipe2(out.data(), O_CLOEXEC) != 0) return {};
-    serve_ = SpawnTiedChild(words, ChildStreams::To(out[1]));
+    if (pipe2(out.data(), O_CLOEXEC) != 0) return;
+    serve_ = SpawnTiedChild(Command({"serve"}), ChildStreams::To(out[1]));
     close(out[1]);
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + 15s;
-    while (text.find(" files\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-      pollfd fd{out[0], POLLIN, 0};
-      if (poll(&fd, 1, 200) <= 0) continue;
-      char buffer[256];
-      const ssize_t got = read(out[0], buffer, sizeof(buffer));
-      if (got <= 0) break;
-      text.append(buffer, static_cast<std::size_t>(got));
+    out_ = out[0];
+  }
+  // Starts `serve` and waits for its "sharing N files" line; its output so far.
+  std::string StartServe() {
+    StartServeInBackground();
+    WaitOutput(R"(sharing [0-9]+ files\n)");
+    return text_;
+  }
+  // The first match of `pattern` in serve's output so far (group 1 when it
+  // has one), waiting up to `timeout`; empty when it never came.
+  std::string WaitOutput(const std::string& pattern,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
+    const std::regex wanted(pattern);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      std::smatch match;
+      if (std::regex_search(text_, match, wanted)) return match.size() > 1 ? match[1].str() : match[0].str();
+      if (std::chrono::steady_clock::now() >= deadline || out_ < 0) return {};
+      pollfd fd{out_, POLLIN, 0};
+      if (poll(&fd, 1, 100) <= 0) continue;
+      char buffer[512];
+      const ssize_t got = read(out_, buffer, sizeof(buffer));
+      if (got <= 0) return {};
+      text_.append(buffer, static_cast<std::size_t>(got));
     }
-    close(out[0]);
-    return text;
   }
   void StopServe() {
-    if (serve_ <= 0) return;
-    kill(serve_, SIGTERM);
-    int status = 0;
-    waitpid(serve_, &status, 0);
-    serve_ = -1;
+    if (serve_ > 0) {
+      kill(serve_, SIGTERM);
+      int status = 0;
+      waitpid(serve_, &status, 0);
+      serve_ = -1;
+    }
+    if (out_ >= 0) close(out_);
+    out_ = -1;
   }
 
   const std::string& Account() const { return account_; }
   const TempDir& Home() const { return home_; }
 
  private:
+  // The whole command line of a command of this account.
+  std::vector<std::string> Command(const std::vector<std::string>& command) const {
+    std::vector<std::string> words = {CORVANE_CLI_BINARY};
+    words.insert(words.end(), args_.begin(), args_.end());
+    words.insert(words.end(), command.begin(), command.end());
+    return words;
+  }
+
   TempDir home_;
   std::string account_;
   std::vector<std::string> args_;
   pid_t serve_ = -1;
+  int out_ = -1;
+  std::string text_;
 };
 
 }  // namespace corvane::testing
