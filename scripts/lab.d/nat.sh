@@ -124,10 +124,13 @@ for i in "${!kinds[@]}"; do
   types+=("${t:-?}")
 done
 
-# Downloaders: at every site, one get per holder, all at once.
+# Downloaders: one site at a time, its five gets (one per holder) at once, so
+# each holder serves one downloader at a time, inside its two upload channels.
 limit=120
-pids=()
+codes=()
+t0=$SECONDS
 for d in "${!kinds[@]}"; do
+  pids=()
   for h in "${!kinds[@]}"; do
     account=$(new_account)
     size=$((300000 + h))
@@ -136,10 +139,8 @@ for d in "${!kinds[@]}"; do
       --dest "$work/got-$d-$h/Site $h.mp3"
     pids+=("$spawned")
   done
+  for pid in "${pids[@]}"; do c=0; wait "$pid" || c=$?; codes+=("$c"); done
 done
-codes=()
-t0=$SECONDS
-for pid in "${pids[@]}"; do c=0; wait "$pid" || c=$?; codes+=("$c"); done
 took=$((SECONDS - t0))
 "$server_bin" admin --data "$data" --pwhash-ops 1 --pwhash-mem 8192 online >"$work/online.txt" 2>&1 || true
 
@@ -176,8 +177,9 @@ done
   echo
   echo "The server runs in a public namespace (198.51.100.1, a bridge); each site is a host namespace,"
   echo "behind a router namespace except the public one. Each site's holder shares one 300 KB file and"
-  echo "stays online (\`serve\`); each site's five downloaders (\`get NAME SIZE\`, holders named by the"
-  echo "server) run at once, each under a ${limit} s limit. Rows: the downloader's site, columns: the"
+  echo "stays online (\`serve\`, which has the server check its translator type at login); the sites'"
+  echo "downloaders run one site at a time, its five gets (\`get NAME SIZE\`, holders named by the server)"
+  echo "at once, each under a ${limit} s limit. Rows: the downloader's site, columns: the"
   echo "holder's site; in brackets the NAT type the server assigned, and whether the rules let that pair try."
   echo
   header="| downloader \\ holder |"; sep="|---|"
@@ -186,5 +188,11 @@ done
   printf '%s\n' "${rows[@]}"
   echo
   echo "- completed byte-identical: $identical, ended with a failure: $failed, hung past the limit: **$hung** (all done in ${took} s)"
+  echo "- A server with one address cannot tell an address-restricted translator from a full cone:"
+  echo "  its probe comes from the address the client talked to, so both let it in (type 1). Peers then"
+  echo "  probe such a client directly and its translator drops them: the address-restricted column."
+  echo "- Still failing where the rules try: a downloader and a holder behind the same translator"
+  echo "  (the diagonal; neither the translator loops back nor do they meet on the inside), and two"
+  echo "  port-restricted sites."
 } | section nat
 [[ $hung -eq 0 ]]

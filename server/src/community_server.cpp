@@ -29,7 +29,7 @@ CommunityServer::CommunityServer(const ServerSettings& settings, ServerStore& st
     : settings_(settings),
       store_(store),
       hasher_(settings_.pwhash),
-      pushes_(main_, message_, SteadyMs),
+      pushes_(main_, message_, probe_, SteadyMs),
       shared_total_(shared_files, SteadyMs),
       ctx_{settings_, store_, sessions_, hasher_, pushes_, codes_, SteadyMs, [this] { return shared_total_.Get(); }},
       nat_(ctx_),
@@ -49,7 +49,8 @@ CommunityServer::CommunityServer(const ServerSettings& settings, ServerStore& st
   };
   for (const Setup& s : {Setup{main_, Endpoint::kMain, settings_.main_port, settings_.workers},
                          Setup{message_, Endpoint::kMessage, settings_.message_port,
-                               std::max(2, settings_.workers / 2)}}) {
+                               std::max(2, settings_.workers / 2)},
+                         Setup{probe_, Endpoint::kProbe, settings_.probe_port, 1}}) {
     s.transport.SetBindAddress(settings_.host);
     s.transport.SetPort(s.port);
     s.transport.SetAutoSearPort(false);
@@ -76,13 +77,16 @@ void CommunityServer::Start() {
   main_.Open();
   try {
     message_.Open();
+    probe_.Open();
   } catch (...) {
     main_.Close();
+    message_.Close();
     throw;
   }
   password_pool_.Start(settings_.hash_threads);
   main_.StartWorkers();
   message_.StartWorkers();
+  probe_.StartWorkers();
   {
     std::lock_guard lock(stop_lock_);
     stopping_ = false;
@@ -102,6 +106,7 @@ void CommunityServer::Stop() {
   stop_signal_.notify_all();
   main_.Close();
   message_.Close();
+  probe_.Close();
   password_pool_.Stop();
   if (timer_.joinable()) timer_.join();
   if (store_thread_.joinable()) store_thread_.join();
@@ -141,6 +146,7 @@ void CommunityServer::OnCommand(Endpoint at, const net::Bytes& alsh, const net::
     pushes_.OnReply(at, alsh, binding, code);
     return;
   }
+  if (at == Endpoint::kProbe) return;  // hears only the answers to its probes
   const std::int64_t now = SteadyMs();
   std::string address = binding.peer_ip + ":" + std::to_string(binding.peer_port);
   if (!limiter_.Allow(address, now)) {

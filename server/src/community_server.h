@@ -71,6 +71,7 @@ class CommunityServer {
 
   int MainPort() const { return main_.Port(); }
   int MessagePort() const { return message_.Port(); }
+  int ProbePort() const { return probe_.Port(); }
   std::uint64_t RateLimited() const { return rate_limited_; }
   // The live sessions (the site's pages ask who is logged in where).
   const SessionTable& Sessions() const { return sessions_; }
@@ -90,6 +91,7 @@ class CommunityServer {
   ServerStore& store_;
   net::TXTcpUDP main_;
   net::TXTcpUDP message_;
+  net::TXTcpUDP probe_;
   SessionTable sessions_;
   PasswordHasher hasher_;
   VerificationCodes codes_;

@@ -21,7 +21,7 @@ void NatDetector::Start(AccountId account, bool always_tell) {
     return;
   }
   const net::Bytes probe = net::RecordBuilder(15).Add(76, "100").Add(79, "0").Add(125, "0").Take();
-  ctx_.pushes.SendConfirmed(Endpoint::kMessage, ip, port, probe, kProbeWaitMs, kProbeSends, false,
+  ctx_.pushes.SendConfirmed(Endpoint::kProbe, ip, port, probe, kProbeWaitMs, kProbeSends, false,
                             [this, account, always_tell](bool answered, std::int32_t) {
                               const bool still = ctx_.sessions.Update(
                                   account, [&](Session& s) { s.nat.probe_answered = answered; });

@@ -1,7 +1,9 @@
 #pragma once
 // Runs the NAT classification of nat_classifier.h for a session: it sends the
-// unsolicited probe (code 15 kind "0") from the message endpoint to the address
-// seen at login, notes what keep-alives show, and when the result differs from
+// unsolicited probe (code 15 kind "0") from the probe endpoint to the address
+// seen at login (a port the client never sends to: a translator that lets in
+// only answers drops it, and the mapping the dropped probe leaves behind can
+// never collide with the client's keep-alive toward the message endpoint), notes what keep-alives show, and when the result differs from
 // the type the session holds (or when asked to tell in any case) stores it and
 // pushes code 39 with tag 125, resent until the client answers 144 (it answers
 // nothing useful before its login has completed).

@@ -9,11 +9,17 @@
 
 namespace corvane::server {
 
-PushSender::PushSender(net::TXTcpUDP& main, net::TXTcpUDP& message, MsClock clock)
-    : main_(main), message_(message), clock_(std::move(clock)) {}
+PushSender::PushSender(net::TXTcpUDP& main, net::TXTcpUDP& message, net::TXTcpUDP& probe,
+                       MsClock clock)
+    : main_(main), message_(message), probe_(probe), clock_(std::move(clock)) {}
 
 net::TXTcpUDP& PushSender::Transport(Endpoint endpoint) const {
-  return endpoint == Endpoint::kMain ? main_ : message_;
+  switch (endpoint) {
+    case Endpoint::kMain: return main_;
+    case Endpoint::kMessage: return message_;
+    case Endpoint::kProbe: break;
+  }
+  return probe_;
 }
 
 net::Bytes PushSender::FreshSerial() {

@@ -26,7 +26,8 @@
 
 namespace corvane::server {
 
-enum class Endpoint { kMain = 0, kMessage = 1 };
+// kProbe only sends the translator probes and hears their answers.
+enum class Endpoint { kMain = 0, kMessage = 1, kProbe = 2 };
 
 class PushSender {
  public:
@@ -34,7 +35,7 @@ class PushSender {
   // confirmed: a reply came (with need_ok: a 144); status: its code, or 0.
   using Done = std::function<void(bool confirmed, std::int32_t status)>;
 
-  PushSender(net::TXTcpUDP& main, net::TXTcpUDP& message, MsClock clock);
+  PushSender(net::TXTcpUDP& main, net::TXTcpUDP& message, net::TXTcpUDP& probe, MsClock clock);
 
   // Sends once; nobody waits.
   void Send(Endpoint from, const std::string& ip, int port, const net::Bytes& record);
@@ -77,6 +78,7 @@ class PushSender {
 
   net::TXTcpUDP& main_;
   net::TXTcpUDP& message_;
+  net::TXTcpUDP& probe_;
   MsClock clock_;
   mutable std::mutex lock_;
   std::map<Key, Waiting> waiting_;

@@ -17,6 +17,7 @@ constexpr const char* kUsage =
     "                        (default 0.0.0.0: every address)\n"
     "  --main-port N         main endpoint UDP port (default 6600; 0 picks a free one)\n"
     "  --message-port N      message endpoint UDP port (default 6601; clients expect main+1)\n"
+    "  --probe-port N        UDP port the translator probes go out from (default 0: any)\n"
     "  --http-port N         HTTP site port (default 8080; 0 picks a free one)\n"
     "  --message-host ADDR   message endpoint host told to clients at login (default:\n"
     "                        this machine's address on the route toward each client)\n"
@@ -115,6 +116,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       s.main_port = static_cast<int>(Number(word, value(word), 0, 65535));
     } else if (word == "--message-port") {
       s.message_port = static_cast<int>(Number(word, value(word), 0, 65535));
+    } else if (word == "--probe-port") {
+      s.probe_port = static_cast<int>(Number(word, value(word), 0, 65535));
     } else if (word == "--http-port") {
       s.http_port = static_cast<int>(Number(word, value(word), 0, 65535));
     } else if (word == "--message-host") {

@@ -24,6 +24,10 @@ struct ServerSettings {
   std::string host = "0.0.0.0";    // bind address of both UDP endpoints and the HTTP site
   int main_port = 6600;            // 0: any free port (printed when listening)
   int message_port = 6601;
+  // Where the address-translation probe goes out from: a port the clients
+  // never send to, so only a translator that lets in strangers passes it.
+  // 0: any free port.
+  int probe_port = 0;
   int http_port = 8080;
   // Login tag 123. Empty: the address of this machine on the route toward the
   // client, which is the address a client on that network reaches us at.

@@ -128,6 +128,10 @@ int RunServe(const CliArgs& args) {
   });
   const auto handlers = HostTransfer(client, transfer, events, &contacts);
   share::ShareCommandHandlers share_handlers(client.Dm(), groups, shares.Index());
+  // Peers reach a holder by its translator type, so a serving run has the
+  // server check it at every start rather than trust what an earlier, shorter
+  // run stored before the server's verdict came.
+  client.Login().SetAutoCheckNat(true);
   if (const int code = client.LogInOrExplain(); code != kExitOk) {
     share::UnbindTransferHooks(client.Dm());
     return code;
