@@ -148,9 +148,7 @@ QWidget* TMainForm::BuildTitleBar() {
   menu_button->setMenu(main_menu_);
   THotSpotImage* minimise = NewPictureButton(QStringLiteral("minimise"), QStringLiteral("最小化"), bar);
   minimise->setObjectName(QStringLiteral("minimiseButton"));
-  connect(minimise, &THotSpotImage::Clicked, this, [this] {
-    if (logged_in_) hide();
-  });
+  connect(minimise, &THotSpotImage::Clicked, this, &TMainForm::HideToTray);
   THotSpotImage* close_button = NewPictureButton(QStringLiteral("close"), QStringLiteral("关闭"), bar);
   close_button->setObjectName(QStringLiteral("closeButton"));
   connect(close_button, &THotSpotImage::Clicked, this, &QWidget::close);

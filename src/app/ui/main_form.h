@@ -95,6 +95,9 @@ class TMainForm final : public QWidget {
   void ShowLoginTray();
   // Shows the window from the tray ("打开 Corvane").
   void RestoreFromTray();
+  // Hides the window to the tray while logged in; on a desktop without a
+  // tray it is minimised instead, so the task bar still brings it back.
+  void HideToTray();
 
   // "退出(&X)": closes the window, which starts the shutdown.
   void Quit();

@@ -25,7 +25,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   if (!quit_requested_) {
     // The desktop's close: to the tray while logged in, ignored before.
     event->ignore();
-    if (logged_in_) hide();
+    HideToTray();
     return;
   }
   if (Shutdown(true)) {

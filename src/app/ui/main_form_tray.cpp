@@ -86,9 +86,21 @@ void TMainForm::RestoreFromTray() {
   BringToFront(this);
 }
 
+void TMainForm::HideToTray() {
+  if (!logged_in_) return;
+  if (TTrayIcon::Available()) {
+    hide();
+  } else {
+    showMinimized();
+  }
+}
+
 void TMainForm::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() != QEvent::WindowStateChange || !isMinimized()) return;
+  // Without a tray a logged-in window stays minimised: the task bar is the
+  // only way back to it.
+  if (logged_in_ && !TTrayIcon::Available()) return;
   // Minimising hides to the tray while logged in; before login it is undone.
   const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
   setWindowState((windowState() & ~Qt::WindowMinimized) | (before & Qt::WindowMaximized));

@@ -41,6 +41,8 @@ void TTrayIcon::SetVisible(bool on) { icon_->setVisible(on); }
 
 bool TTrayIcon::Visible() const { return icon_->isVisible(); }
 
+bool TTrayIcon::Available() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
 void TTrayIcon::SetMenu(QMenu* menu) {
   menu_ = menu;
   icon_->setContextMenu(menu);

@@ -35,6 +35,9 @@ class TTrayIcon final : public QObject {
   bool Cycling() const;
   void SetVisible(bool on);
   bool Visible() const;
+  // Whether the desktop shows tray icons at all (a panel-less session does
+  // not); asked each time, since a panel may come and go.
+  static bool Available();
   // The menu stays owned by the caller.
   void SetMenu(QMenu* menu);
   QMenu* Menu() const { return menu_; }

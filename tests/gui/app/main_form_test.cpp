@@ -232,7 +232,13 @@ TEST_F(MainFormTest, DesktopCloseHidesToTrayWhileLoggedInAndIsIgnoredBefore) {
   EXPECT_TRUE(before.isVisible());
   auto form = LoggedInForm();
   EXPECT_FALSE(form->close());
-  EXPECT_FALSE(form->isVisible());
+  if (TTrayIcon::Available()) {
+    EXPECT_FALSE(form->isVisible());
+  } else {
+    // A desktop without a tray: the window goes to the task bar instead.
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->isMinimized());
+  }
   EXPECT_EQ(terminations, 0);
   form->OnTrayDoubleClick();
   EXPECT_TRUE(form->isVisible());
