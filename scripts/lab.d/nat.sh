@@ -192,7 +192,9 @@ done
   echo "  its probe comes from the address the client talked to, so both let it in (type 1). Peers then"
   echo "  probe such a client directly and its translator drops them: the address-restricted column."
   echo "- Still failing where the rules try: a downloader and a holder behind the same translator"
-  echo "  (the diagonal; neither the translator loops back nor do they meet on the inside), and two"
-  echo "  port-restricted sites."
+  echo "  (the diagonal: the server names only outside addresses, and these translators do not loop"
+  echo "  back), and two port-restricted sites: the holder's notice, dropped by the downloader's"
+  echo "  translator, leaves a tracked connection there that makes it map the downloader's probe to"
+  echo "  another port, which the holder's translator then drops."
 } | section nat
 [[ $hung -eq 0 ]]
