@@ -42,12 +42,13 @@ class TitleBar final : public QWidget {
   }
 };
 
-// The pages of the later parts, in tab order: the four of file sharing
-// first (the friend tree sits on "好友共享", beside the friend's shares).
+// The pages of the later parts, in tab order: the built-in browser first,
+// then the four of file sharing (the friend tree sits on "好友共享", beside
+// the friend's shares).
 constexpr std::pair<const char*, const char*> kPages[] = {
-    {"searchPage", "文件搜索"}, {"friendsPage", "好友共享"}, {"transfersPage", "传输管理"},
-    {"sharesPage", "共享管理"}, {"playerPage", "播放器"},   {"radioPage", "电台"},
-    {"webPage", "网页"}};
+    {"webPage", "导航页面"},  {"searchPage", "文件搜索"}, {"friendsPage", "好友共享"},
+    {"transfersPage", "传输管理"}, {"sharesPage", "共享管理"}, {"playerPage", "播放器"},
+    {"radioPage", "电台"}};
 
 }  // namespace
 
@@ -193,6 +194,7 @@ void TMainForm::BuildActions() {
   main_menu_ = new QMenu(this);
   main_menu_->setObjectName(QStringLiteral("mainMenu"));
   QMenu* status = main_menu_->addMenu(QStringLiteral("我的状态"));
+  status->setObjectName(QStringLiteral("myStatusMenu"));
   for (int s : {kStatusOnline, kStatusBusy, kStatusAway, kStatusCustom, kStatusOffline})
     status->addAction(status_actions_[s]);
   main_menu_->addAction(QStringLiteral("选项(&O).."), this, [this] {
@@ -381,7 +383,11 @@ QMenu* TMainForm::SettingsMenu() {
   if (settings != nullptr) return settings;
   settings = new QMenu(QStringLiteral("设置"), main_menu_);
   settings->setObjectName(QStringLiteral("settingsMenu"));
-  main_menu_->insertMenu(main_menu_->actions().value(1), settings);
+  // Right after "我的状态", wherever other parts put their menus.
+  const QMenu* status = main_menu_->findChild<QMenu*>(QStringLiteral("myStatusMenu"), Qt::FindDirectChildrenOnly);
+  const QList<QAction*> actions = main_menu_->actions();
+  const qsizetype at = status ? actions.indexOf(status->menuAction()) + 1 : 1;
+  main_menu_->insertMenu(actions.value(at), settings);
   return settings;
 }
 

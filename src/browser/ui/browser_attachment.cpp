@@ -1,7 +1,10 @@
 #include "browser/ui/browser_attachment.h"
 
+#include <QEvent>
 #include <QFutureWatcher>
+#include <QMenu>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cstdlib>
@@ -16,6 +19,28 @@
 
 namespace corvane::browser::ui {
 namespace {
+
+// Runs `on_show` once, right after `watched` is first shown (so the window
+// around it paints before the slower work).
+class FirstShowWatcher final : public QObject {
+ public:
+  FirstShowWatcher(QWidget* watched, std::function<void()> on_show)
+      : QObject(watched), on_show_(std::move(on_show)) {
+    watched->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      watched->removeEventFilter(this);
+      QTimer::singleShot(0, this, [this] { on_show_(); });
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> on_show_;
+};
 
 // The outside radio service whose station pages act like the site's.
 std::string RadioServiceBase() {
@@ -35,10 +60,17 @@ void TBrowserAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::Attach
   if (web_page_) {
     auto* layout = new QVBoxLayout(web_page_);
     layout->setContentsMargins(0, 0, 0, 0);
-    // The web engine starts when the page is first looked at.
-    QObject::connect(&pages, &QTabWidget::currentChanged, web_page_, [this, &pages](int index) {
-      if (pages.widget(index) == web_page_) Browser();
-    });
+    // The browser fills the first page as soon as that page shows.
+    new FirstShowWatcher(web_page_, [this] { Browser(); });
+    // The browser's menus sit in the main menu, usable only on its page.
+    QMenu* main_menu = client.MainForm().MainMenu();
+    web_menu_ = new QMenu(QStringLiteral("网页"), main_menu);
+    web_menu_->setObjectName(QStringLiteral("webMenu"));
+    main_menu->insertMenu(main_menu->actions().value(0), web_menu_);
+    QObject::connect(web_menu_, &QMenu::aboutToShow, web_menu_, [this] { Browser(); });
+    auto follow_page = [this, &pages] { web_menu_->menuAction()->setEnabled(pages.currentWidget() == web_page_); };
+    QObject::connect(&pages, &QTabWidget::currentChanged, web_menu_, follow_page);
+    follow_page();
   }
   points.main.open_text = [this](const QString& text) { OpenText(text); };
   points.main.open_home_page = [this] {
@@ -80,6 +112,9 @@ TWebFormMain& TBrowserAttachment::Browser() {
   hooks.title_notice = [this](const QString& title) { client_->MainForm().setWindowTitle(title); };
   browser_->Embed(std::move(hooks));
   if (web_page_ && web_page_->layout()) web_page_->layout()->addWidget(browser_);
+  browser_->show();  // shows with its page
+  if (web_menu_)
+    for (QMenu* menu : browser_->WebMenus()) web_menu_->addMenu(menu);
   return *browser_;
 }
 

@@ -1,14 +1,16 @@
 #pragma once
 // TBrowserAttachment: the browser inside the running client. It fills the
-// main window's web page with TWebFormMain (made when that page is first
-// shown or first asked to open an address, so a client that never browses
-// never starts the web engine), opens the texts a second copy hands over,
+// main window's first page "导航页面" with TWebFormMain (made right after that
+// page first shows, or when first asked to open an address), puts the
+// browser's five menus into the main menu's "网页" (usable only while that
+// page is in front), opens the texts a second copy hands over,
 // chat links and profile visits there, resolves personal-site names with the
 // server, and forwards the community site's action pages to the parts that
 // own them through BrowserSiteHooks. At shutdown the browser saves its lists
 // and options and clears what its options ask.
 // UI thread only.
 
+#include <QMenu>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -58,6 +60,7 @@ class TBrowserAttachment final : public net::ui::ClientAttachment {
   // The browser, made on first use.
   TWebFormMain& Browser();
   TWebFormMain* BrowserIfMade() const { return browser_; }
+  QMenu* WebMenu() const { return web_menu_; }
   // NavigateCurrent, then the web page comes to the front.
   void ShowInBrowser(const QString& address);
   // A handed-over text (second copy, chat link, profile visit) in the browser.
@@ -71,6 +74,7 @@ class TBrowserAttachment final : public net::ui::ClientAttachment {
 
   net::ui::TCorvaneClient* client_ = nullptr;
   QWidget* web_page_ = nullptr;  // the main window's page; owns the browser
+  QMenu* web_menu_ = nullptr;    // in the main menu; holds the browser's menus
   TWebFormMain* browser_ = nullptr;
   BrowserSiteHooks site_hooks_;
 };

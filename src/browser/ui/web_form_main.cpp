@@ -1,6 +1,11 @@
 #include "browser/ui/web_form_main.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QFile>
+#include <QPageSetupDialog>
+#include <QStandardPaths>
+#include <QWebEngineScript>
 #include <QEventLoop>
 #include <QInputDialog>
 #include <QPointer>
@@ -35,8 +40,10 @@
 #include "app/text_list.h"
 #include "browser/browser_registration.h"
 #include "browser/favorites.h"
+#include "browser/page_menus.h"
 #include "browser/page_title.h"
 #include "browser/ui/web_form_option.h"
+#include "platform/shell_open.h"
 
 namespace corvane::browser::ui {
 namespace {
@@ -89,7 +96,10 @@ Completion CompletionOf(Qt::KeyboardModifiers modifiers) {
 }  // namespace
 
 TWebFormMain::TWebFormMain(WebFormSetup setup, QWidget* parent)
-    : QWidget(parent), setup_(std::move(setup)), registry_(setup_.registry_file) {
+    : QWidget(parent),
+      setup_(std::move(setup)),
+      registry_(setup_.registry_file),
+      printer_(std::make_unique<QPrinter>()) {
   setObjectName(QStringLiteral("webFormMain"));
   setWindowTitle(QStringLiteral("CE"));
   options_ = LoadBrowserOptions(setup_.program_folder / kWebOptionFile);
@@ -175,6 +185,7 @@ void TWebFormMain::Embed(WebFormHooks hooks) {
   hooks_ = std::move(hooks);
   embedded_ = true;
   setWindowFlags(Qt::Widget);
+  menu_bar_->hide();
 }
 
 // --- Building -------------------------------------------------------------
@@ -182,7 +193,14 @@ void TWebFormMain::Embed(WebFormHooks hooks) {
 void TWebFormMain::BuildMenus() {
   menu_bar_ = new QMenuBar(this);
   menu_bar_->setObjectName(QStringLiteral("webMenuBar"));
-  QMenu* file = menu_bar_->addMenu(QStringLiteral("文件"));
+  favorite_menu_ = new QMenu(QStringLiteral("收藏"), this);
+  connect(favorite_menu_, &QMenu::aboutToShow, this, &TWebFormMain::RebuildFavorites);
+  web_menus_ = {BuildFileMenu(), BuildEditMenu(), BuildViewMenu(), favorite_menu_, BuildToolsMenu()};
+  for (QMenu* menu : web_menus_) menu_bar_->addMenu(menu);
+}
+
+QMenu* TWebFormMain::BuildFileMenu() {
+  auto* file = new QMenu(QStringLiteral("文件"), this);
   file->addAction(QStringLiteral("打开新窗口"), this, [this] { NewPage(); });
   file->addAction(QStringLiteral("另存为..."), QKeySequence(Qt::CTRL | Qt::Key_S), this, [this] {
     if (!CurrentShowsAddress()) return;
@@ -190,6 +208,7 @@ void TWebFormMain::BuildMenus() {
     if (!name.isEmpty()) Page(current_)->save(name);
   });
   QMenu* shortcut = file->addMenu(QStringLiteral("快捷方式"));
+  shortcut->addAction(QStringLiteral("创建桌面快捷方式"), this, &TWebFormMain::CreateDesktopShortcut);
   shortcut->addAction(QStringLiteral("创建快捷方式到..."), this, [this] {
     if (!CurrentShowsAddress()) return;
     const Tab& tab = tabs_[current_];
@@ -201,22 +220,19 @@ void TWebFormMain::BuildMenus() {
     WriteInternetShortcut(S(name), S(tab.page->url().toString()));
   });
   file->addSeparator();
+  file->addAction(QStringLiteral("页面设置..."), this, [this] {
+    if (!CurrentShowsAddress()) return;
+    QPageSetupDialog dialog(printer_.get(), this);
+    dialog.exec();
+  });
   file->addAction(QStringLiteral("打印..."), QKeySequence(Qt::CTRL | Qt::Key_P), this, [this] {
     if (!CurrentShowsAddress()) return;
-    auto* printer = new QPrinter;
-    QPrintDialog dialog(printer, this);
-    if (dialog.exec() != QDialog::Accepted) {
-      delete printer;
-      return;
-    }
-    QWebEngineView* view = View(current_);
-    connect(view, &QWebEngineView::printFinished, view, [printer](bool) { delete printer; },
-            Qt::SingleShotConnection);
-    view->print(printer);
+    QPrintDialog dialog(printer_.get(), this);
+    if (dialog.exec() == QDialog::Accepted) View(current_)->print(printer_.get());
   });
   file->addAction(QStringLiteral("打印预览..."), this, [this] {
     if (!CurrentShowsAddress()) return;
-    QPrintPreviewDialog preview(this);
+    QPrintPreviewDialog preview(printer_.get(), this);
     QWebEngineView* view = View(current_);
     connect(&preview, &QPrintPreviewDialog::paintRequested, view, [view](QPrinter* printer) {
       QEventLoop wait;
@@ -229,9 +245,12 @@ void TWebFormMain::BuildMenus() {
   file->addSeparator();
   file->addAction(QStringLiteral("关闭当前页"), this, &TWebFormMain::CloseCurrentPage);
   file->addAction(QStringLiteral("关闭所有页面"), this, [this] { CloseAllPages(true); });
+  return file;
+}
 
+QMenu* TWebFormMain::BuildEditMenu() {
   // The edit items work on the page (enabled only while it shows one).
-  QMenu* edit = menu_bar_->addMenu(QStringLiteral("编辑"));
+  auto* edit = new QMenu(QStringLiteral("编辑"), this);
   const std::pair<const char*, QWebEnginePage::WebAction> edits[] = {{"剪切", QWebEnginePage::Cut},
                                                                       {"复制", QWebEnginePage::Copy},
                                                                       {"粘贴", QWebEnginePage::Paste},
@@ -249,40 +268,73 @@ void TWebFormMain::BuildMenus() {
     const QString text = QInputDialog::getText(this, QStringLiteral("查找(当前页)"), QStringLiteral("查找"));
     if (!text.isEmpty()) Page(current_)->findText(text);
   });
+  return edit;
+}
 
-  QMenu* view = menu_bar_->addMenu(QStringLiteral("查看"));
+QMenu* TWebFormMain::BuildViewMenu() {
+  auto* view = new QMenu(QStringLiteral("查看"), this);
   view->addAction(QStringLiteral("转到"), this, [this] { Go(address_box_->currentText()); });
   view->addAction(QStringLiteral("新建并转到"), this, [this] { NewAndGo(address_box_->currentText()); });
   view->addAction(QStringLiteral("停止"), this, &TWebFormMain::StopPage);
   view->addAction(QStringLiteral("刷新"), this, &TWebFormMain::RefreshPage);
+  view->addSeparator();
+  // The sizes, largest first; the page's zoom marks one.
   QMenu* size = view->addMenu(QStringLiteral("文字大小"));
-  const std::pair<const char*, double> sizes[] = {
-      {"最大", 1.5}, {"较大", 1.25}, {"中", 1.0}, {"较小", 0.85}, {"最小", 0.7}};
-  for (const auto& [caption, factor] : sizes) {
-    size->addAction(QString::fromUtf8(caption), this, [this, factor = factor] {
-      if (View(current_)) View(current_)->setZoomFactor(factor);
+  const char* sizes[kTextSizeCount] = {"最小", "较小", "中", "较大", "最大"};
+  auto* size_group = new QActionGroup(size);
+  for (int step = kTextSizeCount - 1; step >= 0; --step) {
+    QAction* action = size->addAction(QString::fromUtf8(sizes[step]));
+    action->setCheckable(true);
+    action->setData(step);
+    size_group->addAction(action);
+    connect(action, &QAction::triggered, this, [this, step] {
+      if (QWebEngineView* page_view = View(current_)) page_view->setZoomFactor(ZoomOfTextSize(step));
     });
   }
+  connect(size, &QMenu::aboutToShow, this, [this, size] {
+    const QWebEngineView* page_view = View(current_);
+    const int step = TextSizeOfZoom(page_view ? page_view->zoomFactor() : 1.0);
+    for (QAction* action : size->actions()) action->setChecked(action->data().toInt() == step);
+  });
+  // The document's charset marks one encoding; choosing one reloads the page
+  // read in that charset.
   QMenu* encoding = view->addMenu(QStringLiteral("编码"));
-  const std::pair<const char*, const char*> encodings[] = {
-      {"简体中文(GB2312)", "gb2312"}, {"繁体中文(Big5)", "big5"}, {"Unicode(UTF-8)", "utf-8"}};
-  for (const auto& [caption, charset] : encodings) {
-    encoding->addAction(QString::fromUtf8(caption), this, [this, charset = charset] {
+  const char* encodings[kEncodingCount] = {"简体中文(GB2312)", "繁体中文(Big5)", "Unicode(UTF-8)"};
+  auto* encoding_group = new QActionGroup(encoding);
+  for (int item = 0; item < kEncodingCount; ++item) {
+    QAction* action = encoding->addAction(QString::fromUtf8(encodings[item]));
+    action->setCheckable(true);
+    encoding_group->addAction(action);
+    connect(action, &QAction::triggered, this, [this, item] {
       if (!CurrentShowsAddress()) return;
-      Page(current_)->settings()->setDefaultTextEncoding(QString::fromLatin1(charset));
+      Page(current_)->settings()->setDefaultTextEncoding(QString::fromLatin1(CharsetOfEncoding(item)));
       Page(current_)->triggerAction(QWebEnginePage::ReloadAndBypassCache);
     });
   }
+  connect(encoding, &QMenu::aboutToShow, this, [this, encoding] {
+    if (!CurrentShowsAddress()) return;
+    QPointer<QMenu> menu(encoding);
+    Page(current_)->runJavaScript(
+        QStringLiteral("document.characterSet"), QWebEngineScript::ApplicationWorld, [menu](const QVariant& charset) {
+          if (!menu) return;
+          const int marked = EncodingOfCharset(S(charset.toString()));
+          const QList<QAction*> actions = menu->actions();
+          for (int item = 0; item < actions.size(); ++item) actions[item]->setChecked(item == marked);
+        });
+  });
+  view->addSeparator();
   view->addAction(QStringLiteral("显示或隐藏过滤地址信息"), this,
                   [this] { filter_panel_->setVisible(!filter_panel_->isVisible()); });
+  view->addSeparator();
+  view->addAction(QStringLiteral("查看所有链接"), this, &TWebFormMain::ListLinks);
   view->addAction(QStringLiteral("查看源文件"), this, [this] {
     if (CurrentShowsAddress()) OpenInNewPage(QStringLiteral("view-source:") + Page(current_)->url().toString());
   });
+  return view;
+}
 
-  favorite_menu_ = menu_bar_->addMenu(QStringLiteral("收藏"));
-  connect(favorite_menu_, &QMenu::aboutToShow, this, &TWebFormMain::RebuildFavorites);
-
-  QMenu* tools = menu_bar_->addMenu(QStringLiteral("工具"));
+QMenu* TWebFormMain::BuildToolsMenu() {
+  auto* tools = new QMenu(QStringLiteral("工具"), this);
   QMenu* clear = tools->addMenu(QStringLiteral("清除浏览记录"));
   auto report = [this](void (TWebFormMain::*step)(), const char* text) {
     return [this, step, text] {
@@ -335,6 +387,16 @@ void TWebFormMain::BuildMenus() {
   }
   tools->addSeparator();
   tools->addAction(QStringLiteral("岚川浏览器 选项..."), this, [this] { OpenOptions(TWebFormOption::kBrowse); });
+  // The desktop has no system-wide page options: the browser's own stand in,
+  // for a page that is open.
+  tools->addAction(QStringLiteral("Internet 选项..."), this, [this] {
+    if (!CurrentShowsAddress()) {
+      if (setup_.tell) setup_.tell(QStringLiteral("当前网页为空,不能打开Internet选项."), QStringLiteral("不能打开"));
+      return;
+    }
+    OpenOptions(TWebFormOption::kBrowse);
+  });
+  return tools;
 }
 
 QWidget* TWebFormMain::BuildToolBar() {
@@ -1009,6 +1071,35 @@ void TWebFormMain::ClearAll() {
   ClearAddressList();
   ClearHistory();
   ClearCache();
+}
+
+void TWebFormMain::ListLinks() {
+  if (!CurrentShowsAddress()) return;
+  const std::filesystem::path file = setup_.program_folder / kLinksFileName;
+  // The application's own script world: the list comes even when the page's
+  // scripts are off, and the page cannot see or change the question.
+  Page(current_)->runJavaScript(
+      QStringLiteral("Array.prototype.map.call(document.links, function(a){return a.href;})"),
+      QWebEngineScript::ApplicationWorld, [file](const QVariant& result) {
+        std::vector<std::string> links;
+        for (const QVariant& link : result.toList()) links.push_back(S(link.toString()));
+        QFile out(QString::fromStdString(file.string()));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+        out.write(QByteArray::fromStdString(LinksText(links)));
+        out.close();
+        platform::ShellOpen(file.string());
+      });
+}
+
+void TWebFormMain::CreateDesktopShortcut() {
+  if (!CurrentShowsAddress()) return;
+  const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+  if (desktop.isEmpty()) return;
+  const Tab& tab = tabs_[current_];
+  std::error_code error;
+  std::filesystem::create_directories(S(desktop), error);
+  WriteInternetShortcut(std::filesystem::path(S(desktop)) / ShortcutFileName(S(tab.title)),
+                        S(tab.page->url().toString()));
 }
 
 void TWebFormMain::SaveOptions() {

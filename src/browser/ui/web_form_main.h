@@ -32,6 +32,7 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QPrinter;
 class QProgressBar;
 class QStackedWidget;
 class QTimer;
@@ -80,7 +81,7 @@ class TWebFormMain final : public QWidget, public WebPageOwner {
   ~TWebFormMain() override;
 
   // Embedded mode: site actions, personal-site names and notices on; no
-  // frame of its own.
+  // frame and no menu bar of its own (the host shows WebMenus()).
   void Embed(WebFormHooks hooks);
   bool Embedded() const { return embedded_; }
 
@@ -111,6 +112,11 @@ class TWebFormMain final : public QWidget, public WebPageOwner {
   void ClearHistory();
   void ClearCache();
   void ClearAll();
+  // "查看所有链接": the page's links one a line in the program folder's
+  // "temp.txt", opened with the desktop's handler.
+  void ListLinks();
+  // "创建桌面快捷方式": the page as a shortcut on the desktop.
+  void CreateDesktopShortcut();
   // Saves the typed addresses and the options and clears what the options
   // ask to clear at close.
   void SaveAtClose();
@@ -134,6 +140,8 @@ class TWebFormMain final : public QWidget, public WebPageOwner {
   QTreeWidget* FilterTree() const { return filter_tree_; }
   QTreeWidget* FavoriteTree() const { return favorite_tree_; }
   QMenuBar* MenuBar() const { return menu_bar_; }
+  // "文件", "编辑", "查看", "收藏", "工具".
+  const std::vector<QMenu*>& WebMenus() const { return web_menus_; }
   TWebGlobalOption& Options() { return options_; }
   void SaveOptions();
   TPPWebAdm& PppCache() { return ppp_; }
@@ -174,6 +182,10 @@ class TWebFormMain final : public QWidget, public WebPageOwner {
 
   void BuildProfile();
   void BuildMenus();
+  QMenu* BuildFileMenu();
+  QMenu* BuildEditMenu();
+  QMenu* BuildViewMenu();
+  QMenu* BuildToolsMenu();
   QWidget* BuildToolBar();
   QWidget* BuildAddressBar();
   QWidget* BuildPageBar();
@@ -215,6 +227,8 @@ class TWebFormMain final : public QWidget, public WebPageOwner {
   int current_ = -1;
 
   QMenuBar* menu_bar_ = nullptr;
+  std::vector<QMenu*> web_menus_;
+  std::unique_ptr<QPrinter> printer_;  // page setup, print and preview share it
   QMenu* favorite_menu_ = nullptr;
   QComboBox* address_box_ = nullptr;
   QWidget* page_bar_ = nullptr;

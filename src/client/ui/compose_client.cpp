@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "app/ui/main_form.h"
+#include "app/ui/options_form.h"
 #include "browser/ui/browser_attachment.h"
 #include "contacts/ui/chat_attachment.h"
 #include "contacts/ui/contacts_attachment.h"
@@ -11,14 +13,28 @@
 #include "share/ui/search_page.h"
 #include "share/ui/share_attachment.h"
 #include "share/ui/transfer_attachment.h"
+#include "upload/ui/form_ftp_up_file.h"
 #include "upload/ui/upload_attachment.h"
 
 namespace corvane::client::ui {
 namespace {
 
+// The site's name registration page: an owner of a name is logged in to the
+// site again; anybody else registers one on the Options window's page.
+void OnRegistrationPage(net::ui::TCorvaneClient& client, upload::ui::TUploadAttachment& upload) {
+  if (client.State().Values().domain.empty()) {
+    client.OpenOptions(app::ui::TOptionsForm::kDomainPage);
+    return;
+  }
+  client.Dialogs().ShowMessage(&client.MainForm(), QStringLiteral("您已经注册岚川域名,单击\"确定\"将重新自动登录网站!"),
+                               QStringLiteral("已注册"), app::ui::MessageIcon::kInformation);
+  upload.ForumLogin();
+}
+
 // The site's action pages reach the parts that own them.
-void ForwardSiteActions(browser::ui::TBrowserAttachment& browser, share::ui::TTransferAttachment& transfers,
-                        media::ui::TMediaAttachment& media, upload::ui::TUploadAttachment& upload) {
+void ForwardSiteActions(net::ui::TCorvaneClient& client, browser::ui::TBrowserAttachment& browser,
+                        share::ui::TTransferAttachment& transfers, media::ui::TMediaAttachment& media,
+                        upload::ui::TUploadAttachment& upload, contacts::ui::TChatAttachment& chat) {
   // The search page comes to the front with its search.
   browser.SiteHooks().keyword_search = [&transfers](const QString& keywords) {
     if (share::ui::TSearchPage* page = transfers.SearchPage()) page->StartSearch(share::SearchKind::kKeyword, keywords);
@@ -34,6 +50,26 @@ void ForwardSiteActions(browser::ui::TBrowserAttachment& browser, share::ui::TTr
       upload.ToggleUploadPanel();
     }
   };
+  // The registration page; dedications and messages to the live-broadcast
+  // host go out as chat messages; the radio pages' file choices upload
+  // from the cover-song panel (mode 1, or 2 from the station's admin page).
+  browser.SiteHooks().site_message = [&client, &upload, &chat](int kind, const QString& query) {
+    switch (kind) {
+      case 0:
+        OnRegistrationPage(client, upload);
+        break;
+      case 1:
+      case 3:
+        chat.SendSiteMessage(kind, query.toStdString());
+        break;
+      case 2:
+      case 4:
+        upload.Panel().SelectRadioUpload(query, kind == 2 ? 1 : 2);
+        break;
+      default:
+        break;
+    }
+  };
 }
 
 }  // namespace
@@ -47,7 +83,7 @@ ComposedParts ComposeClient(net::ui::TCorvaneClient& client) {
   auto media = std::make_unique<media::ui::TMediaAttachment>(*share, *transfers);
   auto upload = std::make_unique<upload::ui::TUploadAttachment>();
   auto browser = std::make_unique<browser::ui::TBrowserAttachment>();
-  ForwardSiteActions(*browser, *transfers, *media, *upload);
+  ForwardSiteActions(client, *browser, *transfers, *media, *upload, *chat);
   const ComposedParts parts{contacts.get(),  chat.get(),  share.get(),  transfers.get(),
                             send_file.get(), media.get(), upload.get(), browser.get()};
   client.Attach(std::move(contacts));

@@ -8,11 +8,13 @@
 #include "app/ui/main_form.h"
 #include "contacts/history_store.h"
 #include "contacts/quick_replies.h"
+#include "contacts/site_message.h"
 #include "contacts/ui/chat_file_dialogs.h"
 #include "contacts/ui/contacts_attachment.h"
 #include "contacts/ui/form_chat_his.h"
 #include "contacts/ui/form_quick_msg.h"
 #include "contacts/ui/friend_page.h"
+#include "net/command_record.h"
 #include "net/ui/corvane_client.h"
 #include "platform/paths.h"
 
@@ -130,6 +132,20 @@ ChatFriend TChatAttachment::FriendOf(const std::string& user_name) const {
 TChatForm* TChatAttachment::OpenChat(const std::string& user_name) {
   if (!windows_) return nullptr;
   return windows_->OpenChat(FriendOf(user_name));
+}
+
+void TChatAttachment::SendSiteMessage(int kind, const std::string& query) {
+  if (!sender_ || !client_) return;
+  const std::optional<SiteMessageRequest> request = ReadSiteMessageQuery(kind, query);
+  if (!request) return;
+  const std::int64_t own_account = net::ParseNumber(client_->Options().login.account, 0);
+  const std::string own_nick = client_->State().Me().nickname;
+  TChatSender* sender = sender_.get();
+  // The client waits for the pool's jobs before its attachments go.
+  (void)QtConcurrent::run([sender, request = *request, own_account, own_nick] {
+    sender->SendSiteMessage(request.text, own_account, own_nick, request.field85, request.target,
+                            std::chrono::system_clock::now());
+  });
 }
 
 void TChatAttachment::OpenHistory(const std::string& user_name) {

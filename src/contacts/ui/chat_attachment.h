@@ -39,6 +39,10 @@ class TChatAttachment final : public QObject, public net::ui::ClientAttachment {
   // OpenChat: none for an offline or unknown user.
   TChatForm* OpenChat(const std::string& user_name);
   void OpenHistory(const std::string& user_name);
+  // A site page's message (kind 1 a song dedication, 3 a message to the
+  // live-broadcast host) read from its query and sent in the background; a
+  // query that asks for none sends nothing.
+  void SendSiteMessage(int kind, const std::string& query);
   TChatWindows* Windows() const { return windows_.get(); }
 
  private:

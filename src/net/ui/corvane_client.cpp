@@ -176,9 +176,7 @@ void TCorvaneClient::BuildMainHooks() {
   main_hooks_.open_home_page = [this] {
     platform::ShellOpen(CommunityHomePage({}, dm_->Servers().Main().host).toStdString());
   };
-  main_hooks_.open_options = [this] {
-    app::ui::ShowOptions(0, options_, state_.Values().domain, options_hooks_, dialogs_);
-  };
+  main_hooks_.open_options = [this] { OpenOptions(0); };
   main_hooks_.show_about = [this] {
     app::ui::TFormAbout::ShowAbout(CommunityHomePage({}, dm_->Servers().Main().host), main_hooks_.open_home_page);
   };
@@ -289,6 +287,10 @@ void TCorvaneClient::OpenRecovery(TLoginForm& form) {
     if (login) login->SetLogin(account, password, login->AutoLogin());
   });
   window->open();
+}
+
+void TCorvaneClient::OpenOptions(int page) {
+  app::ui::ShowOptions(page, options_, state_.Values().domain, options_hooks_, dialogs_);
 }
 
 void TCorvaneClient::RegisterOwnDomain(const std::string& name) {

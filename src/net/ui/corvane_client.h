@@ -97,6 +97,8 @@ class TCorvaneClient final : public QObject {
     return {dispatcher_events_, dispatcher_hooks_, service_events_, service_hooks_, main_hooks_, options_hooks_};
   }
   app::ui::UserDialogs& Dialogs() { return dialogs_; }
+  // The Options window on one of its pages (modal; saves on "确定").
+  void OpenOptions(int page);
   app::SoundPlayer& Sounds() { return *sounds_; }
   const QString& AudioOutput() const { return setup_.audio_output; }
   // Made at the end of Open(), after the attachments have opened: they look

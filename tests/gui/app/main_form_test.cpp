@@ -103,9 +103,9 @@ TEST_F(MainFormTest, FramelessWithEightSizingEdgesAndAMinimumSize) {
 TEST_F(MainFormTest, PlaceholderPagesFirstSelected) {
   auto form = LoggedInForm();
   ASSERT_EQ(form->Pages().count(), 7);
-  const QString captions[] = {QStringLiteral("文件搜索"), QStringLiteral("好友共享"), QStringLiteral("传输管理"),
-                              QStringLiteral("共享管理")};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(form->Pages().tabText(i), captions[i]);
+  const QString captions[] = {QStringLiteral("导航页面"), QStringLiteral("文件搜索"), QStringLiteral("好友共享"),
+                              QStringLiteral("传输管理"), QStringLiteral("共享管理")};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(form->Pages().tabText(i), captions[i]);
   EXPECT_EQ(form->Pages().currentIndex(), 0);
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Corvane"));
 }

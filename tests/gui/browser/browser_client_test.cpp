@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTest>
@@ -16,6 +18,8 @@
 #include <QWebEngineView>
 #include <QtConcurrent/QtConcurrentRun>
 #include <fstream>
+#include <mutex>
+#include <sstream>
 
 #include "app/recording_dialogs.h"
 #include "app/ui/main_form.h"
@@ -28,11 +32,17 @@
 #include "contacts/ui/contacts_attachment.h"
 #include "client_folders.h"
 #include "integration/server_process.h"
+#include "net/cipher_keys.h"
+#include "net/client_command_dm.h"
 #include "net/machine_registration_file.h"
 #include "net/personal_domain.h"
+#include "net/string_ciphers.h"
 #include "net/ui/corvane_client.h"
+#include "net/wire_text.h"
 #include "share/ui/search_page.h"
 #include "share/ui/transfer_attachment.h"
+#include "upload/ui/form_ftp_up_file.h"
+#include "upload/ui/upload_attachment.h"
 
 namespace corvane::browser::ui {
 namespace {
@@ -46,9 +56,72 @@ void WritePage(const fs::path& file, const std::string& html) {
   std::ofstream(file) << html;
 }
 
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The captions of a menu's items, submenus included, separators left out.
+QStringList Captions(const QMenu* menu) {
+  QStringList captions;
+  for (const QAction* action : menu->actions()) {
+    if (action->isSeparator()) continue;
+    captions << action->text();
+    if (action->menu()) captions << Captions(action->menu());
+  }
+  return captions;
+}
+
+// A chat peer on loopback that only records the site messages it receives:
+// sender (60), field 85 and the deciphered text (89).
+class SiteMessagePeer {
+ public:
+  struct Received {
+    std::string sender, field85, text;
+  };
+
+  SiteMessagePeer() {
+    net::ClientCommandConfig config;
+    config.local_port = 0;
+    config.workers = 1;
+    dm_ = std::make_unique<net::TClientCommandDM>(config);
+    dm_->Open();
+    dm_->SetOwnAccount("10002");
+    dm_->Session().SetLoggedIn(true);
+    dm_->RegisterHandler(22, [this](net::TSocketTransmitParams& command) {
+      const auto text = net::TryDatagramDecode(command.Text(89), net::DatagramKey());
+      std::lock_guard guard(lock_);
+      received_.push_back({command.Text(60), net::FromWireText(command.Text(85)),
+                           text ? net::FromWireText(*text) : std::string()});
+      return true;
+    });
+  }
+  ~SiteMessagePeer() { dm_->Close(); }
+
+  int Port() const { return dm_->Port(); }
+  std::vector<Received> Messages() const {
+    std::lock_guard guard(lock_);
+    return received_;
+  }
+
+ private:
+  std::unique_ptr<net::TClientCommandDM> dm_;
+  mutable std::mutex lock_;
+  std::vector<Received> received_;
+};
+
 class BrowserClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // What the client hands to the desktop is recorded, not opened.
+    fs::create_directories(dir.path() / "bin");
+    WritePage(dir.path() / "bin" / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" +
+                                                   (dir.path() / "opened.txt").string() + "\"\n");
+    fs::permissions(dir.path() / "bin" / "xdg-open", fs::perms(0755));
+    saved_path = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", ((dir.path() / "bin").string() + ":" + saved_path).c_str(), 1);
     ASSERT_TRUE(server.Start());
     corvane::testing::UseClientFolders(dir.path());
     site = "http://127.0.0.1:" + std::to_string(server.HttpPort());
@@ -63,7 +136,21 @@ class BrowserClientTest : public ::testing::Test {
     client->StartLogin();
     ASSERT_TRUE(QTest::qWaitFor([&] { return client->MainForm().StartupComplete(); }, 30000));
   }
-  void TearDown() override { client.reset(); }
+  void TearDown() override {
+    client.reset();
+    setenv("PATH", saved_path.c_str(), 1);
+  }
+
+  std::string Opened() const { return ReadText(dir.path() / "opened.txt"); }
+  // Forum logins handed to the desktop so far.
+  int ForumLogins() const {
+    const std::string opened = ReadText(dir.path() / "opened.txt");
+    int count = 0;
+    for (std::size_t at = opened.find("/forum/login_user.asp"); at != std::string::npos;
+         at = opened.find("/forum/login_user.asp", at + 1))
+      ++count;
+    return count;
+  }
 
   void WriteSite() {
     const fs::path root = server.DataDir() / "site";
@@ -85,8 +172,9 @@ class BrowserClientTest : public ::testing::Test {
               "<html><head><title>exempt</title></head><body>"
               "<script>setTimeout(function(){location.href='/login.html'}, 200)</script></body></html>");
     WritePage(root / "login.html", "<html><head><title>login</title></head><body></body></html>");
-    for (const char* page : {"bbs/corvane_upload.asp", "bbs/relogin.asp", "upfile", "regppp.asp",
-                             "online/radio.jsp", "home/sing.asp", "radio/sendmsg.asp", "radio/say2.asp"}) {
+    for (const char* page : {"bbs/corvane_upload.asp", "bbs/relogin.asp", "upfile", "regppp.asp", "auto/regppp/regppp.asp",
+                             "online/radio.jsp", "home/sing.asp", "radio/sendmsg.asp", "radio/say2.asp",
+                             "bbs/corvane_upmusic.asp", "auto/seamusic/music.asp"}) {
       const std::string name = fs::path(page).stem().string();
       WritePage(root / page, "<html><head><title>" + name + "</title></head><body></body></html>");
     }
@@ -126,6 +214,7 @@ class BrowserClientTest : public ::testing::Test {
 
   ServerProcess server;
   TempDir dir;
+  std::string saved_path;
   std::string site;
   app::ui::RecordingDialogs dialogs;
   std::unique_ptr<net::ui::TCorvaneClient> client;
@@ -134,11 +223,53 @@ class BrowserClientTest : public ::testing::Test {
 
 TEST_F(BrowserClientTest, BrowsesTheCommunitySiteThroughTheClient) {
   client->MainForm().show();
-  TWebFormMain& browser = Browser();
   QTabWidget& pages = client->MainForm().Pages();
+  {
+    SCOPED_TRACE("the browser fills the first page as soon as the main window shows");
+    EXPECT_EQ(pages.tabText(0), QStringLiteral("导航页面"));
+    EXPECT_EQ(pages.widget(0)->objectName(), QStringLiteral("webPage"));
+    EXPECT_EQ(pages.currentIndex(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return parts.browser->BrowserIfMade() != nullptr; }, 10000));
+    EXPECT_TRUE(pages.widget(0)->isAncestorOf(parts.browser->BrowserIfMade()));
+    EXPECT_TRUE(parts.browser->BrowserIfMade()->isVisible());
+  }
+  TWebFormMain& browser = Browser();
   EXPECT_TRUE(browser.Embedded());
   EXPECT_EQ(browser.PageCount(), 1);
   const QString base = QString::fromStdString(site);
+
+  {
+    SCOPED_TRACE("the browser's five menus sit in the main menu, usable only on the first page");
+    EXPECT_FALSE(browser.MenuBar()->isVisible());
+    QMenu* web = parts.browser->WebMenu();
+    ASSERT_NE(web, nullptr);
+    EXPECT_TRUE(client->MainForm().MainMenu()->actions().contains(web->menuAction()));
+    QStringList tops;
+    for (const QAction* action : web->actions()) tops << action->text();
+    EXPECT_EQ(tops, QStringList({"文件", "编辑", "查看", "收藏", "工具"}));
+    const QStringList items = Captions(web);
+    for (const char* item : {"打开新窗口", "另存为...", "创建桌面快捷方式", "创建快捷方式到...", "页面设置...",
+                             "打印...", "打印预览...", "关闭当前页", "关闭所有页面", "剪切", "复制", "粘贴",
+                             "全选", "查找(当前页)", "转到", "新建并转到", "停止", "刷新", "最小", "最大",
+                             "简体中文(GB2312)", "繁体中文(Big5)", "Unicode(UTF-8)", "显示或隐藏过滤地址信息",
+                             "查看所有链接", "查看源文件", "添加到收藏夹...", "整理收藏夹...", "全部清除",
+                             "清除Cookies", "清除地址栏", "清除历史", "清除临时文件(Cache)", "过滤自动弹出式窗口",
+                             "全部缺省设置", "Google搜索", "不使用快速搜索", "岚川浏览器 选项...",
+                             "Internet 选项..."}) {
+      EXPECT_TRUE(items.contains(QString::fromUtf8(item))) << item;
+    }
+    EXPECT_TRUE(web->menuAction()->isEnabled());
+    pages.setCurrentIndex(1);
+    EXPECT_FALSE(web->menuAction()->isEnabled());
+    pages.setCurrentIndex(0);
+    EXPECT_TRUE(web->menuAction()->isEnabled());
+    // A command that needs a page says so on an empty one.
+    dialogs.messages.clear();
+    for (QAction* action : web->actions().last()->menu()->actions())
+      if (action->text() == QStringLiteral("Internet 选项...")) action->trigger();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("不能打开"));
+  }
 
   {
     SCOPED_TRACE("a 12-byte title, the page button and the address box");
@@ -150,28 +281,87 @@ TEST_F(BrowserClientTest, BrowsesTheCommunitySiteThroughTheClient) {
   }
 
   {
-    SCOPED_TRACE("the site's action pages");
+    SCOPED_TRACE("the site's action pages reach the parts that own them");
     // A music search page becomes a keyword search on the search page.
     browser.Go(base + "/home/music.asp?name=blue%20moon");
     share::ui::TSearchPage* search = parts.transfers->SearchPage();
     ASSERT_NE(search, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return pages.currentWidget()->isAncestorOf(search); }, 5000));
     EXPECT_EQ(search->KeywordBox()->currentText(), QStringLiteral("blue moon"));
-    // Pages that act are cancelled; those that only notify go on. Each is a
+    pages.setCurrentIndex(0);
+    // Every page that acts is cancelled: the current page stays. Each is a
     // real page of the site with its name as title.
-    const char* cancelled[] = {"/bbs/corvane_upload.asp?musicmenu=m", "/bbs/relogin.asp", "/upfile",
-                               "/regppp.asp", "/online/radio.jsp?id=1", "/home/sing.asp?x=1"};
-    const char* going_on[] = {"/radio/sendmsg.asp?to=1", "/radio/say2.asp?t=1"};
     ASSERT_TRUE(GoAndWait(base + "/plain.html", "plain"));
-    for (const char* path : cancelled) {
-      browser.Go(base + path);
-      QTest::qWait(500);  // the site answers in far less
-      EXPECT_EQ(Current().title(), QStringLiteral("plain")) << path;
+    struct Cancelled {
+      std::string path;
+      std::function<bool()> acted;
+    } cancelled[] = {
+        {"/auto/seamusic/music.asp?name=tide", [&] { return search->KeywordBox()->currentText() == "tide"; }},
+        // The site's upload page shows the cover-song panel.
+        {"/upfile", [&] { return parts.upload->Panel().isVisible(); }},
+        // The forum's re-login page logs in to the forum again.
+        {"/bbs/relogin.asp", [&] { return ForumLogins() == 1; }},
+        // A station chosen on a page comes to the radio page.
+        {"/online/radio.jsp?url=http://127.0.0.1:9/live&name=web%20fm",
+         [&] { return pages.currentWidget()->objectName() == "radioPage"; }},
+        // Music menus and song pages wait for the music menus; still cancelled.
+        {"/bbs/corvane_upload.asp?musicmenu=m", [] { return true; }},
+        {"/bbs/corvane_upmusic.asp?music=s", [] { return true; }},
+        {"/home/sing.asp?x=1", [] { return true; }},
+    };
+    for (const Cancelled& c : cancelled) {
+      pages.setCurrentIndex(0);
+      browser.Go(base + QString::fromStdString(c.path));
+      EXPECT_TRUE(QTest::qWaitFor(c.acted, 5000)) << c.path;
+      QTest::qWait(300);  // the site answers in far less
+      EXPECT_EQ(Current().title(), QStringLiteral("plain")) << c.path;
     }
-    for (const char* path : going_on) {
-      const QString name = QString::fromLatin1(path).section('/', -1).section('.', 0, 0);
-      EXPECT_TRUE(GoAndWait(base + path, name)) << path;
+    parts.upload->ToggleUploadPanel();
+    EXPECT_FALSE(parts.upload->Panel().isVisible());
+    pages.setCurrentIndex(0);
+  }
+
+  {
+    SCOPED_TRACE("the registration page: an owner of a name is logged in to the site again");
+    client->State().SetDomain("alice");
+    dialogs.messages.clear();
+    browser.Go(base + "/auto/regppp/regppp.asp");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.messages.empty(); }, 5000));
+    EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("已注册"));
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("您已经注册岚川域名,单击\"确定\"将重新自动登录网站!"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ForumLogins() == 2; }, 5000));
+    EXPECT_EQ(Current().title(), QStringLiteral("plain"));
+    pages.setCurrentIndex(0);
+  }
+
+  {
+    SCOPED_TRACE("a message page sends its message to the account it names, and still shows");
+    SiteMessagePeer peer;
+    {
+      contacts::TAllGroups& groups = parts.contacts->Groups();
+      std::lock_guard guard(groups.Lock());
+      contacts::TAUser& user = groups.MyFriends().AddUser("10002", "host");
+      user.Ip = "127.0.0.1";
+      user.Port = peer.Port();
+      user.Direct = 1;
+      user.Status = 1;
     }
+    ASSERT_TRUE(GoAndWait(base + "/radio/say2.asp?webid=10002&content=Hello%20Host", "say2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !peer.Messages().empty(); }, 10000));
+    const SiteMessagePeer::Received host = peer.Messages()[0];
+    EXPECT_EQ(host.sender, "10000");
+    EXPECT_EQ(host.field85, "cvnj");
+    EXPECT_EQ(host.text, "hello host");  // the page's query is read in lower case
+    ASSERT_TRUE(GoAndWait(base + "/radio/sendmsg.asp?webid=10002&send=fan&sname=tide&url=u&sendmsg=for%20you",
+                          "sendmsg"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.Messages().size() == 2; }, 10000));
+    const SiteMessagePeer::Received dedication = peer.Messages()[1];
+    EXPECT_EQ(dedication.field85, "fan");
+    EXPECT_EQ(dedication.text, "【歌名】: tide\r\n【URL 】: u\r\n【祝福】: for you");
+    // Too few items: the page shows and nothing is sent.
+    ASSERT_TRUE(GoAndWait(base + "/radio/say2.asp?t=1", "say2"));
+    QTest::qWait(300);
+    EXPECT_EQ(peer.Messages().size(), 2u);
   }
 
   {
@@ -184,6 +374,11 @@ TEST_F(BrowserClientTest, BrowsesTheCommunitySiteThroughTheClient) {
     EXPECT_NE(browser.Filters().Entries()[0].address.find("/plain.html?pop"), std::string::npos);
 
     ASSERT_TRUE(GoAndWait(base + "/links.html", "links"));
+    // "查看所有链接" writes the page's links out and opens the list.
+    const fs::path links = client->ProgramFolder() / "temp.txt";
+    browser.ListLinks();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Opened().find(links.string()) != std::string::npos; }, 5000));
+    EXPECT_EQ(ReadText(links), base.toStdString() + "/plain.html\n");
     QWebEngineView* view = browser.View(browser.CurrentIndex());
     const QPoint link = ElementCentre(Current(), QStringLiteral("open"));
     ASSERT_FALSE(link.isNull());
@@ -259,7 +454,7 @@ TEST_F(BrowserClientTest, BrowsesTheCommunitySiteThroughTheClient) {
 
   {
     SCOPED_TRACE("a text handed to the client opens in a new page of the web page");
-    pages.setCurrentIndex(0);
+    pages.setCurrentIndex(1);
     const int before = browser.PageCount();
     client->MainForm().OnOpenText(base + "/twelve.html");
     EXPECT_EQ(browser.PageCount(), before + 1);
@@ -276,7 +471,7 @@ TEST_F(BrowserClientTest, BrowsesTheCommunitySiteThroughTheClient) {
     }
     contacts::ui::TChatForm* chat = parts.chat->OpenChat("10001");
     ASSERT_NE(chat, nullptr);
-    pages.setCurrentIndex(0);
+    pages.setCurrentIndex(1);
     const int before = browser.PageCount();
     emit chat->Displayer()->anchorClicked(QUrl(base + "/plain.html"));
     EXPECT_EQ(browser.PageCount(), before + 1);
