@@ -63,9 +63,8 @@ bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") !
 
 bool TAMusicList::Add(TAMusic item) {
   if (item.name.empty() || item.size <= 0 || HasLineBreak(item.name) || HasLineBreak(item.path)) return false;
-  const std::string key = item.Key();
   std::lock_guard guard(lock_);
-  if (std::any_of(items_.begin(), items_.end(), [&](const TAMusic& held) { return held.Key() == key; })) return false;
+  if (!keys_.insert(item.Key()).second) return false;
   items_.push_back(std::move(item));
   return true;
 }
@@ -74,9 +73,8 @@ bool TAMusicList::AddMissing(std::string name, std::string path) {
   if (name.empty() || path.empty() || path == kNoLocalPath || HasLineBreak(name) || HasLineBreak(path)) return false;
   TAMusic item = NetworkMusic(std::move(name), 0);
   item.path = std::move(path);
-  const std::string key = item.Key();
   std::lock_guard guard(lock_);
-  if (std::any_of(items_.begin(), items_.end(), [&](const TAMusic& held) { return held.Key() == key; })) return false;
+  if (!keys_.insert(item.Key()).second) return false;
   items_.push_back(std::move(item));
   return true;
 }
@@ -85,13 +83,35 @@ bool TAMusicList::Remove(const std::string& key) {
   std::lock_guard guard(lock_);
   const auto it = std::find_if(items_.begin(), items_.end(), [&](const TAMusic& held) { return held.Key() == key; });
   if (it == items_.end()) return false;
+  keys_.erase(key);
   items_.erase(it);
   return true;
+}
+
+void TAMusicList::RemoveKeys(const std::unordered_set<std::string>& keys) {
+  std::lock_guard guard(lock_);
+  std::erase_if(items_, [&](const TAMusic& held) { return keys.contains(held.Key()); });
+  RebuildKeys();
+}
+
+void TAMusicList::TakeLocations(const std::vector<TAMusic>& rows) {
+  std::unordered_map<std::string, const TAMusic*> by_key;
+  for (const TAMusic& row : rows) by_key.emplace(row.Key(), &row);
+  std::lock_guard guard(lock_);
+  for (TAMusic& item : items_) {
+    const auto found = by_key.find(item.Key());
+    if (found == by_key.end()) continue;
+    item.local = found->second->local;
+    item.path = found->second->path;
+    item.artist = found->second->artist;
+    item.album = found->second->album;
+  }
 }
 
 void TAMusicList::Clear() {
   std::lock_guard guard(lock_);
   items_.clear();
+  keys_.clear();
 }
 
 std::vector<TAMusic> TAMusicList::Items() const {
@@ -106,6 +126,7 @@ int TAMusicList::Count() const {
 
 std::optional<TAMusic> TAMusicList::Find(const std::string& key) const {
   std::lock_guard guard(lock_);
+  if (!keys_.contains(key)) return std::nullopt;
   for (const TAMusic& held : items_)
     if (held.Key() == key) return held;
   return std::nullopt;
@@ -113,9 +134,11 @@ std::optional<TAMusic> TAMusicList::Find(const std::string& key) const {
 
 bool TAMusicList::Update(const std::string& key, const std::function<void(TAMusic&)>& change) {
   std::lock_guard guard(lock_);
+  if (!keys_.contains(key)) return false;
   for (TAMusic& held : items_) {
     if (held.Key() != key) continue;
     change(held);
+    RebuildKeys();  // the change may have given it another size
     return true;
   }
   return false;
@@ -142,6 +165,17 @@ void TAMusicList::Reorder(const std::vector<std::string>& keys) {
 void TAMusicList::RefreshAll() {
   std::lock_guard guard(lock_);
   for (TAMusic& item : items_) RefreshLocal(item);
+  RebuildKeys();
+}
+
+// A change that made two items share a key keeps the first of them.
+void TAMusicList::RebuildKeys() {
+  keys_.clear();
+  std::vector<TAMusic> kept;
+  kept.reserve(items_.size());
+  for (TAMusic& item : items_)
+    if (keys_.insert(item.Key()).second) kept.push_back(std::move(item));
+  items_ = std::move(kept);
 }
 
 }  // namespace corvane::media

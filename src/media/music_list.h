@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "media/a_music.h"
@@ -63,6 +64,11 @@ class TAMusicList {
   // and shown under its path with no size, never written to the menu file.
   bool AddMissing(std::string name, std::string path);
   bool Remove(const std::string& key);
+  // Removes every item whose key is in `keys`.
+  void RemoveKeys(const std::unordered_set<std::string>& keys);
+  // Where the same items lie now, as `rows` (the play list) found out: their
+  // local flag, path and tags, taken by key.
+  void TakeLocations(const std::vector<TAMusic>& rows);
   void Clear();
   // The items in order, copied under the lock.
   std::vector<TAMusic> Items() const;
@@ -78,9 +84,12 @@ class TAMusicList {
   void RefreshAll();
 
  private:
+  void RebuildKeys();  // under the lock
+
   std::filesystem::path file_;
   mutable std::mutex lock_;
   std::vector<TAMusic> items_;
+  std::unordered_set<std::string> keys_;  // of items_, so a long menu adds in constant time
 };
 
 // True when `item` is a file AddMissing kept.
