@@ -43,6 +43,8 @@ void ForwardSiteActions(net::ui::TCorvaneClient& client, browser::ui::TBrowserAt
   browser.SiteHooks().radio = [&media](int kind, const QString& text) { media.OpenWebStation(kind, text); };
   // The forum's re-login page logs in again; the site's upload page toggles
   // the cover-song panel.
+  // A music menu's forum address opens in the browser.
+  media.MenuActions().open_forum = [&browser](const QString& address) { browser.ShowInBrowser(address); };
   browser.SiteHooks().forum = [&upload](int kind) {
     if (kind == 0) {
       upload.ForumLogin();
