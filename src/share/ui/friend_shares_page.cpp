@@ -111,6 +111,7 @@ TFriendSharesPage::TFriendSharesPage(TTransferAttachment& transfers, contacts::u
   split->addWidget(folders_);
   split->addWidget(files_);
   split->setStretchFactor(1, 2);
+  split->setSizes({100, 200});  // the listing gets two thirds from the start, however narrow
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->addLayout(path_row);
