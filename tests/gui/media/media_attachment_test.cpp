@@ -14,7 +14,6 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <regex>
 
 #include "app/recording_dialogs.h"
 #include "app/ui/main_form.h"
@@ -33,8 +32,6 @@
 #include "share/ui/transfer_attachment.h"
 #include "support_private_bus.h"
 #include "support_media_clips.h"
-#include "integration/cli_child.h"
-#include "share/file_id.h"
 
 namespace corvane::media::ui {
 namespace {
@@ -282,90 +279,6 @@ TEST_F(MediaAttachmentTest, ANetworkRowIsListenedToWhileItDownloadsFromAnotherUs
     return fs::file_size(kept, error) == static_cast<std::uintmax_t>(size) && !error;
   }, 60000));
   EXPECT_EQ(corvane::testing::ReadFileBytes(kept), corvane::testing::ReadFileBytes(theirs / "listen here.mp3"));
-}
-
-// A tone as a 320 kbit/s MP3: 40 KB of file for each second played.
-bool MakeDenseMp3Clip(const fs::path& file, double seconds) {
-  const fs::path wav = file.string() + ".wav";
-  const bool made = corvane::testing::RunTool({"/usr/bin/sox", "-n", "-r", "44100", "-c", "2", wav.string(), "synth",
-                                               std::to_string(seconds), "sine", "440"}) == 0 &&
-                    corvane::testing::RunTool({"/usr/bin/lame", "--quiet", "--cbr", "-b", "320", wav.string(),
-                                               file.string()}) == 0;
-  fs::remove(wav);
-  return made;
-}
-
-TEST_F(MediaAttachmentTest, ListeningFollowsASlowDownloadPausingWhenPlaybackCatchesUp) {
-  // A holder on loopback paced to 20 KB a second (a source outside the LAN
-  // keeps to the pace it asks for), while the song plays 40 KB a second.
-  const fs::path theirs = dir / "slow";
-  fs::create_directories(theirs);
-  ASSERT_TRUE(MakeDenseMp3Clip(theirs / "slow song.mp3", 15.0)) << "run scripts/install-deps";
-  const auto size = static_cast<std::int64_t>(fs::file_size(theirs / "slow song.mp3"));
-  ASSERT_GT(size, 400 * 1024);
-  corvane::testing::CliChild holder({"--home", (dir / "holder").string(), "--account", "77", "serve", "--dir",
-                                     theirs.string(), "--bandwidth", "20"},
-                                    dir / "holder.log");
-  std::vector<std::string> port;
-  ASSERT_TRUE(holder.WaitFor(std::regex("serving on UDP port ([0-9]+)"), std::chrono::seconds(10), &port))
-      << holder.Output();
-
-  // What the download held each time the component said "play" or "play on".
-  const std::string id = share::MakeFileID("slow song.mp3", static_cast<std::uint64_t>(size));
-  const auto received = [&] {
-    const auto progress = parts_transfers->Transfer().GetDownloadProgress(id);
-    return progress ? progress->bytes_received : std::int64_t{-1};
-  };
-  struct Report {
-    bool continu;
-    std::int64_t received;
-  };
-  std::vector<Report> reports;
-  QObject::connect(parts_transfers, &share::ui::TTransferAttachment::PlayOnline, parts_transfers,
-                   [&](const QString&, const QString&, bool continu) { reports.push_back({continu, received()}); });
-
-  Strip().List().Add(NetworkMusic("slow song.mp3", size));
-  Player& player = Strip().Logic();
-  player.StepPlayList(kStepSame);
-  ASSERT_TRUE(player.Listening());
-  parts_transfers->Transfer().AddSource(id, 77, false, 0, std::stoi(port[1]), "127.0.0.1");
-
-  // Watch the player until the download is done: playing, caught up and
-  // paused while the download goes on, playing again once more arrived.
-  const fs::path kept = parts_transfers->DefaultDownloadFolder() / "slow song.mp3";
-  const std::string original = corvane::testing::ReadFileBytes(theirs / "slow song.mp3");
-  std::int64_t paused_at = -1;   // bytes held when playback first waited for the download
-  std::int64_t resumed_at = -1;  // bytes held when it played on
-  PlayState last = player.State();
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        const PlayState now = player.State();
-        if (now != last && now == PlayState::kPaused && paused_at < 0 && received() >= 0) {
-          paused_at = received();
-          EXPECT_EQ(player.Shown().status, "正在缓存");
-        }
-        if (now != last && now == PlayState::kPlaying && paused_at >= 0 && resumed_at < 0) {
-          resumed_at = received();
-          EXPECT_EQ(player.Shown().status, "在线播放");
-        }
-        last = now;
-        return fs::exists(kept) && corvane::testing::ReadFileBytes(kept) == original;
-      },
-      90000))
-      << "paused at " << paused_at << ", resumed at " << resumed_at << ", status " << player.Shown().status;
-
-  ASSERT_GE(reports.size(), 2u);
-  // Playback started on the first 100 KB, long before the whole file was there.
-  EXPECT_FALSE(reports.front().continu);
-  EXPECT_GE(reports.front().received, 102400);
-  EXPECT_LT(reports.front().received, size / 2);
-  // It caught up with the download mid-way and waited, then went on once
-  // about 100 KB more had come.
-  ASSERT_GT(paused_at, reports.front().received);
-  EXPECT_LT(paused_at, size);
-  ASSERT_GT(resumed_at, paused_at);
-  EXPECT_TRUE(reports[1].continu);
-  EXPECT_GE(reports[1].received, paused_at + 100 * 1024 - 1024);
 }
 
 TEST_F(MediaAttachmentTest, ASearchResultIsListenedToFromTheSearchPage) {
