@@ -165,29 +165,40 @@ std::string ShareCommands::KeywordResults(const std::string& word_lower) {
   std::size_t count = 0;
   for (std::size_t page = kMaxResults;; page = std::min(page * 4, kMaxSearchRows)) {
     const std::vector<std::string> ids = files_.SearchFileIds(word_lower, page);
-    for (const std::string& id : ids) {
-      if (count >= kMaxResults) break;
-      if (!seen.insert(id).second) continue;
-      const std::vector<SharedFile> held = files_.Holders(id, kMaxHolderRowsPerResult);
-      std::vector<std::string> holders;
-      const SharedFile* named = nullptr;  // the name as the first online holder announced it
-      std::size_t online = 0;
-      for (const SharedFile& file : held) {
-        const std::optional<std::string> holder = HolderText(file.account);
-        if (!holder) continue;
-        if (!named) named = &file;
-        ++online;
-        if (holders.size() < kMaxHolders) holders.push_back(*holder);
-      }
-      if (!named) continue;
-      result += named->name + '\x01' + std::to_string(named->size) + '\x01' +
-                std::to_string(online);
-      for (const std::string& holder : holders) result += '\x01' + holder;
-      result += '\t';
-      ++count;
+    std::vector<std::string> fresh;
+    for (const std::string& id : ids)
+      if (seen.insert(id).second) fresh.push_back(id);
+    // Holders come in runs of as many files as the reply still lacks (each
+    // run is one read of the store), so a page never reads far past a full reply.
+    for (std::size_t next = 0; next < fresh.size() && count < kMaxResults;) {
+      const std::size_t run = std::min(fresh.size() - next, kMaxResults - count);
+      const std::vector<std::string> batch(fresh.begin() + static_cast<std::ptrdiff_t>(next),
+                                           fresh.begin() + static_cast<std::ptrdiff_t>(next + run));
+      next += run;
+      for (const std::vector<SharedFile>& held : files_.HoldersOfEach(batch, kMaxHolderRowsPerResult))
+        AddKeywordResult(held, result, count);
     }
     if (count >= kMaxResults || ids.size() < page || page >= kMaxSearchRows) return result;
   }
+}
+
+void ShareCommands::AddKeywordResult(const std::vector<SharedFile>& held, std::string& result,
+                                     std::size_t& count) const {
+  std::vector<std::string> holders;
+  const SharedFile* named = nullptr;  // the name as the first online holder announced it
+  std::size_t online = 0;
+  for (const SharedFile& file : held) {
+    const std::optional<std::string> holder = HolderText(file.account);
+    if (!holder) continue;
+    if (!named) named = &file;
+    ++online;
+    if (holders.size() < kMaxHolders) holders.push_back(*holder);
+  }
+  if (!named) return;
+  result += named->name + '\x01' + std::to_string(named->size) + '\x01' + std::to_string(online);
+  for (const std::string& holder : holders) result += '\x01' + holder;
+  result += '\t';
+  ++count;
 }
 
 net::Bytes ShareCommands::FinishedDownload(const ServerRequest& request) {

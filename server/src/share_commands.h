@@ -49,6 +49,9 @@ class ShareCommands {
   net::Bytes Search(const net::TSocketTransmitParams& c);
   // Field 133 of a keyword search (kind 1) for a lower-cased keyword.
   std::string KeywordResults(const std::string& word_lower);
+  // One found file's entry (the count and the first kMaxHolders online holders)
+  // appended to `result`; nothing when none of its holders is online.
+  void AddKeywordResult(const std::vector<SharedFile>& held, std::string& result, std::size_t& count) const;
   // "ip 0x02 port 0x02 nat 0x02 account" of an online account, or nullopt.
   std::optional<std::string> HolderText(AccountId account) const;
   void Credit(const std::string& delivered_by, AccountId downloader,

@@ -39,6 +39,10 @@ class SharedFileStore {
   virtual std::vector<SharedFile> FilesOf(AccountId account, std::size_t limit) = 0;
   // Entries with this FileID, at most `limit`, whoever holds them.
   virtual std::vector<SharedFile> Holders(const std::string& file_id, std::size_t limit) = 0;
+  // The entries of each FileID (at most `limit_each` apiece), in order, read
+  // in one go: what one page of a keyword search needs.
+  virtual std::vector<std::vector<SharedFile>> HoldersOfEach(const std::vector<std::string>& file_ids,
+                                                             std::size_t limit_each) = 0;
   virtual bool Holds(AccountId account, const std::string& file_id) = 0;
   // FileIDs (each once, whoever holds it) whose lower-cased name contains
   // `word_lower` as a run of whole characters, at most `limit`.

@@ -16,7 +16,10 @@ CREATE TABLE IF NOT EXISTS shared_files(
   name_lower BLOB NOT NULL,
   size INTEGER NOT NULL,
   PRIMARY KEY(account, file_id)) WITHOUT ROWID;
-CREATE INDEX IF NOT EXISTS shared_files_by_id ON shared_files(file_id);
+-- The holders of a FileID come from this index alone (the key's account rides
+-- along), so a search reads no table row per holder.
+CREATE INDEX IF NOT EXISTS shared_files_holders ON shared_files(file_id, name, size);
+DROP INDEX IF EXISTS shared_files_by_id;
 CREATE TABLE IF NOT EXISTS search_files(
   id INTEGER PRIMARY KEY,
   file_id BLOB NOT NULL UNIQUE,
@@ -187,8 +190,8 @@ std::vector<SharedFile> SqliteSharedFileStore::Rows(sqlite3_stmt* statement) {
     file.account = sqlite3_column_int64(statement, 0);
     file.file_id = Blob(statement, 1);
     file.name = Blob(statement, 2);
-    file.name_lower = Blob(statement, 3);
-    file.size = sqlite3_column_int64(statement, 4);
+    file.size = sqlite3_column_int64(statement, 3);
+    file.name_lower = file.file_id.substr(0, file.file_id.rfind('\x03'));  // the FileID starts with it
     rows.push_back(std::move(file));
   }
   if (rc == SQLITE_INTERRUPT) {
@@ -276,7 +279,7 @@ std::vector<SharedFile> SqliteSharedFileStore::FilesOf(AccountId account, std::s
   std::lock_guard guard(lock_);
   const ReadBudget budget(*this);
   sqlite3_stmt* s = Prepared(
-      "SELECT account, file_id, name, name_lower, size FROM shared_files WHERE account = ? "
+      "SELECT account, file_id, name, size FROM shared_files WHERE account = ? "
       "LIMIT ?");
   sqlite3_bind_int64(s, 1, account);
   sqlite3_bind_int64(s, 2, static_cast<sqlite3_int64>(limit));
@@ -287,8 +290,23 @@ std::vector<SharedFile> SqliteSharedFileStore::Holders(const std::string& file_i
                                                        std::size_t limit) {
   std::lock_guard guard(lock_);
   const ReadBudget budget(*this);
+  return HoldersLocked(file_id, limit);
+}
+
+std::vector<std::vector<SharedFile>> SqliteSharedFileStore::HoldersOfEach(
+    const std::vector<std::string>& file_ids, std::size_t limit_each) {
+  std::lock_guard guard(lock_);
+  const ReadBudget budget(*this);  // one budget for the lot: a slow page ends early, not late
+  std::vector<std::vector<SharedFile>> holders;
+  holders.reserve(file_ids.size());
+  for (const std::string& id : file_ids) holders.push_back(HoldersLocked(id, limit_each));
+  return holders;
+}
+
+std::vector<SharedFile> SqliteSharedFileStore::HoldersLocked(const std::string& file_id,
+                                                             std::size_t limit) {
   sqlite3_stmt* s = Prepared(
-      "SELECT account, file_id, name, name_lower, size FROM shared_files WHERE file_id = ? "
+      "SELECT account, file_id, name, size FROM shared_files WHERE file_id = ? "
       "LIMIT ?");
   BindBlob(s, 1, file_id);
   sqlite3_bind_int64(s, 2, static_cast<sqlite3_int64>(limit));

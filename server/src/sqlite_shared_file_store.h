@@ -36,6 +36,8 @@ class SqliteSharedFileStore final : public SharedFileStore {
   void Clear(AccountId account) override;
   std::vector<SharedFile> FilesOf(AccountId account, std::size_t limit) override;
   std::vector<SharedFile> Holders(const std::string& file_id, std::size_t limit) override;
+  std::vector<std::vector<SharedFile>> HoldersOfEach(const std::vector<std::string>& file_ids,
+                                                     std::size_t limit_each) override;
   bool Holds(AccountId account, const std::string& file_id) override;
   std::vector<std::string> SearchFileIds(const std::string& word_lower,
                                          std::size_t limit) override;
@@ -46,6 +48,8 @@ class SqliteSharedFileStore final : public SharedFileStore {
   void Exec(const char* sql);               // caller holds lock_
   void Step(sqlite3_stmt* statement);       // runs to the end
   std::vector<SharedFile> Rows(sqlite3_stmt* statement);
+  // Holders' rows of one FileID (caller holds lock_ and a read budget).
+  std::vector<SharedFile> HoldersLocked(const std::string& file_id, std::size_t limit);
   bool HoldsLocked(AccountId account, const std::string& file_id);  // caller holds lock_
   [[noreturn]] void Fail(const std::string& what);
   // The search index (caller holds lock_, inside a transaction).

@@ -90,21 +90,32 @@ TFriendSharesPage::TFriendSharesPage(TTransferAttachment& transfers, contacts::u
   QAction* download_action = file_menu->addAction(QStringLiteral("下载(需手动选择路径)(&L)"));
   download_action->setObjectName(QStringLiteral("actFriendDownloadTo"));
   connect(download_action, &QAction::triggered, this, [this] { DownloadSelected(true); });
+  QAction* listen_action = file_menu->addAction(QStringLiteral("在线试听此音乐"));
+  listen_action->setObjectName(QStringLiteral("actFriendListen"));
+  connect(listen_action, &QAction::triggered, this, &TFriendSharesPage::ListenFocused);
   connect(files_, &QWidget::customContextMenuRequested, this,
           [this, file_menu](const QPoint& at) { file_menu->popup(files_->viewport()->mapToGlobal(at)); });
 
-  auto* header = new QHBoxLayout;
-  header->addWidget(path_label_, 1);
-  header->addWidget(count_label_);
-  header->addWidget(reload);
-  header->addWidget(download_to);
+  // The friend's path on a line of its own (a long one is cut, whole in the
+  // tooltip), the commands on the next: both fit beside the friend tree in
+  // the narrowest window.
+  path_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  auto* path_row = new QHBoxLayout;
+  path_row->addWidget(path_label_, 1);
+  path_row->addWidget(count_label_);
+  auto* command_row = new QHBoxLayout;
+  command_row->addWidget(reload);
+  command_row->addWidget(download_to);
+  command_row->addStretch(1);
   auto* split = new QSplitter(Qt::Horizontal, this);
   split->addWidget(folders_);
   split->addWidget(files_);
   split->setStretchFactor(1, 2);
+  split->setSizes({100, 200});  // the listing gets two thirds from the start, however narrow
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->addLayout(header);
+  column->addLayout(path_row);
+  column->addLayout(command_row);
   column->addWidget(split, 1);
 }
 
@@ -194,6 +205,7 @@ void TFriendSharesPage::OpenFolder(QTreeWidgetItem* node, bool reload) {
   const std::string folder = SelectedFolder();
   if (folder.empty()) return;
   path_label_->setText(QStringLiteral("\\\\") + Q(current_) + QStringLiteral("\\") + Q(folder));
+  path_label_->setToolTip(path_label_->text());
   const FriendList& list = lists_[current_];
   if (!reload && list.listings.count(folder) != 0) {
     ShowFiles();
@@ -247,16 +259,12 @@ void TFriendSharesPage::ShowFiles() {
 }
 
 void TFriendSharesPage::DownloadSelected(bool ask_folder) {
-  const auto list = lists_.find(current_);
-  if (list == lists_.end()) return;
-  const auto listing = list->second.listings.find(SelectedFolder());
-  if (listing == list->second.listings.end()) return;
   std::vector<TAFile> chosen;
   std::vector<QTreeWidgetItem*> rows;
   for (QTreeWidgetItemIterator it(files_, QTreeWidgetItemIterator::Selected); *it; ++it) {
-    const int index = (*it)->data(0, kFileRole).toInt();
-    if (index < 0 || static_cast<std::size_t>(index) >= listing->second.files.size()) continue;
-    chosen.push_back(listing->second.files[static_cast<std::size_t>(index)]);
+    const TAFile* file = FileOfRow(*it);
+    if (file == nullptr) continue;
+    chosen.push_back(*file);
     rows.push_back(*it);
   }
   if (chosen.empty()) return;
@@ -304,12 +312,7 @@ void TFriendSharesPage::AddDownloads(const std::vector<TAFile>& files, const std
   int started = 0;
   bool added = false;
   for (const TAFile& file : files) {
-    if (const auto own = transfers_.Shares().Index().FindByFileID(file.file_id)) {
-      dialogs.ShowMessage(this,
-                          QStringLiteral("您的共享目录里已存在此文件,不需要再下载!\r\n\r\n文件路径:") + Q(own->path),
-                          QStringLiteral("不需下载"), MessageIcon::kInformation);
-      break;
-    }
+    if (!NotSharedYet(file)) break;
     // Only music reaches the server's index, so anything else can come
     // only straight from the friend.
     if (!IsMusicName(file.name) && !FriendIsDirect(file.owner_account)) {
@@ -324,6 +327,33 @@ void TFriendSharesPage::AddDownloads(const std::vector<TAFile>& files, const std
     if (start) ++started;
   }
   if (added) transfers_.ShowPage("transfersPage");
+}
+
+const TAFile* TFriendSharesPage::FileOfRow(QTreeWidgetItem* row) const {
+  const auto list = lists_.find(current_);
+  if (row == nullptr || list == lists_.end()) return nullptr;
+  const auto listing = list->second.listings.find(SelectedFolder());
+  if (listing == list->second.listings.end()) return nullptr;
+  const int index = row->data(0, kFileRole).toInt();
+  if (index < 0 || static_cast<std::size_t>(index) >= listing->second.files.size()) return nullptr;
+  return &listing->second.files[static_cast<std::size_t>(index)];
+}
+
+bool TFriendSharesPage::NotSharedYet(const TAFile& file) {
+  const auto own = transfers_.Shares().Index().FindByFileID(file.file_id);
+  if (!own) return true;
+  client_.Dialogs().ShowMessage(
+      this, QStringLiteral("您的共享目录里已存在此文件,不需要再下载!\r\n\r\n文件路径:") + Q(own->path),
+      QStringLiteral("不需下载"), MessageIcon::kInformation);
+  return false;
+}
+
+void TFriendSharesPage::ListenFocused() {
+  const TAFile* focused = FileOfRow(files_->currentItem());
+  if (focused == nullptr) return;
+  const TAFile file = *focused;
+  if (!NotSharedYet(file)) return;
+  transfers_.ListenTo(file, {}, this);
 }
 
 void TFriendSharesPage::AskFriend(const std::string& user_name, const std::string& record,

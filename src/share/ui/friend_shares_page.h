@@ -5,7 +5,8 @@
 // folder loads its listing once (again on a double click or "刷新此目录的文件").
 // The files download to the default folder (double click), to a folder asked
 // for, or all of a folder into a new folder ("下载此目录下的所有文件"); of one
-// use only the first four start, the rest wait in the transfer list.
+// use only the first four start, the rest wait in the transfer list. A music
+// file can be listened to while it downloads from the friend.
 // UI thread only; the requests run on workers and come back queued.
 
 #include <QWidget>
@@ -53,6 +54,8 @@ class TFriendSharesPage final : public QWidget {
   void DownloadSelected(bool ask_folder);
   // "下载此目录下的所有文件".
   void DownloadFolder();
+  // "在线试听此音乐": the focused file plays while it downloads from the friend.
+  void ListenFocused();
 
   const std::string& CurrentFriend() const { return current_; }
   QTreeWidget* Folders() const { return folders_; }
@@ -93,6 +96,10 @@ class TFriendSharesPage final : public QWidget {
   // Adds the files as downloads into `folder` (empty: the default one); the
   // first four start. Stops at the first refused file with its message.
   void AddDownloads(const std::vector<TAFile>& files, const std::string& folder);
+  // The shown listing's file of a row; nullptr when there is none.
+  const TAFile* FileOfRow(QTreeWidgetItem* row) const;
+  // False (with its message) when the own shares hold the file already.
+  bool NotSharedYet(const TAFile& file);
   void Status(const QString& text);
 
   TTransferAttachment& transfers_;

@@ -12,6 +12,7 @@
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -78,12 +79,15 @@ TSearchPage::TSearchPage(TTransferAttachment& transfers, net::ui::TCorvaneClient
   connect(keyword_button, &QPushButton::clicked, this, &TSearchPage::KeywordSearch);
 
   page_label_->setObjectName(QStringLiteral("searchPageLabel"));
-  auto* previous = new QPushButton(QStringLiteral("<"), this);
+  // Arrow buttons as narrow as their arrows, so the row fits the narrowest window.
+  auto* previous = new QToolButton(this);
+  previous->setText(QStringLiteral("<"));
   previous->setObjectName(QStringLiteral("previousListButton"));
-  connect(previous, &QPushButton::clicked, this, &TSearchPage::PreviousList);
-  auto* next = new QPushButton(QStringLiteral(">"), this);
+  connect(previous, &QToolButton::clicked, this, &TSearchPage::PreviousList);
+  auto* next = new QToolButton(this);
+  next->setText(QStringLiteral(">"));
   next->setObjectName(QStringLiteral("nextListButton"));
-  connect(next, &QPushButton::clicked, this, &TSearchPage::NextList);
+  connect(next, &QToolButton::clicked, this, &TSearchPage::NextList);
   auto* close_list = new QPushButton(QStringLiteral("关闭此页(&C)"), this);
   close_list->setObjectName(QStringLiteral("closeListButton"));
   connect(close_list, &QPushButton::clicked, this, &TSearchPage::CloseList);
@@ -141,14 +145,18 @@ TSearchPage::TSearchPage(TTransferAttachment& transfers, net::ui::TCorvaneClient
   list_row->addWidget(next);
   list_row->addWidget(close_list);
   list_row->addStretch(1);
-  list_row->addWidget(server_adds_);
-  list_row->addWidget(auto_refresh_panel_);
   list_row->addWidget(download_to);
+  // The server's share counters sit under the list, out of the buttons' way.
+  auto* footer_row = new QHBoxLayout;
+  footer_row->addStretch(1);
+  footer_row->addWidget(server_adds_);
+  footer_row->addWidget(auto_refresh_panel_);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(2, 2, 2, 2);
   column->addLayout(search_row);
   column->addLayout(list_row);
   column->addWidget(results_, 1);
+  column->addLayout(footer_row);
 }
 
 bool TSearchPage::TakeSearchTurn() {
@@ -364,9 +372,7 @@ void TSearchPage::ListenFocused() {
   const TAFile* chosen = FocusedToFetch();
   if (chosen == nullptr) return;
   const TAFile file = *chosen;
-  if (transfers_.ListenTo(file, OtherHolders(file)) == TTransferAttachment::ListenResult::kNotListenable)
-    client_.Dialogs().ShowMessage(this, QStringLiteral("此文件格式不支持在线试听或文件大于30M,不能进行试听!"),
-                                  QStringLiteral("不能试听"), MessageIcon::kInformation);
+  transfers_.ListenTo(file, OtherHolders(file), this);
 }
 
 void TSearchPage::ShowOwnPage() { transfers_.ShowPage("searchPage"); }

@@ -13,6 +13,7 @@
 #include "app/text_list.h"
 #include "app/ui/main_form.h"
 #include "app/ui/status_strip.h"
+#include "app/ui/user_dialogs.h"
 #include "contacts/ui/contacts_attachment.h"
 #include "contacts/ui/friend_page.h"
 #include "net/command_record.h"
@@ -216,9 +217,13 @@ bool TTransferAttachment::DownloadFile(const TAFile& file, const std::vector<TAF
 }
 
 TTransferAttachment::ListenResult TTransferAttachment::ListenTo(const TAFile& file,
-                                                                const std::vector<TAFile>& other_holders) {
+                                                                const std::vector<TAFile>& other_holders,
+                                                                QWidget* asking) {
   if (!listen_ || !IsBareFileName(file.name)) return ListenResult::kNotStarted;
   const ListenResult result = listen_(file);
+  if (result == ListenResult::kNotListenable && client_)
+    client_->Dialogs().ShowMessage(asking, QStringLiteral("此文件格式不支持在线试听或文件大于30M,不能进行试听!"),
+                                   QStringLiteral("不能试听"), app::ui::MessageIcon::kInformation);
   if (result != ListenResult::kStarted) return result;
   const contacts::TAllGroups& groups = contacts_.Groups();
   OfferHolder(*transfer_, groups, file);

@@ -26,6 +26,7 @@
 #include "share/tcp_trans_file.h"
 
 class QTimer;
+class QWidget;
 
 namespace corvane::contacts::ui {
 class TContactsAttachment;
@@ -90,7 +91,8 @@ class TTransferAttachment final : public QObject, public net::ui::ClientAttachme
   enum class ListenResult { kStarted, kNotListenable, kNotStarted };
   using ListenHook = std::function<ListenResult(const TAFile& file)>;
   void SetListenHook(ListenHook hook) { listen_ = std::move(hook); }
-  ListenResult ListenTo(const TAFile& file, const std::vector<TAFile>& other_holders);
+  // A file that cannot be listened to says so in a message over `asking`.
+  ListenResult ListenTo(const TAFile& file, const std::vector<TAFile>& other_holders, QWidget* asking);
   // The status line of the main window.
   void ShowStatus(const QString& text);
   // Brings the main window's page with that object name to the front.

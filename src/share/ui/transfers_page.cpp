@@ -144,69 +144,86 @@ void TTransfersPage::Refresh() {
   std::size_t download_count = 0;
   std::size_t upload_count = 0;
   transfers_.Transfer().GetStatus(upload_text, download_text, download_count, upload_count);
-  download_rows_ = ParseDownloadRows(download_text);
-  upload_rows_ = ParseUploadRows(upload_text);
   main.SetTransferCounts(static_cast<int>(download_count), static_cast<int>(upload_count));
   cells_written_ = 0;
+  // An unchanged status text (downloads that wait) costs nothing more.
+  if (download_text != download_text_) {
+    download_rows_ = ParseDownloadRows(download_text);
+    download_text_ = std::move(download_text);
+    list_behind_ = true;
+  }
+  upload_rows_ = ParseUploadRows(upload_text);
   if (isVisible()) {
-    UpdateDownloadList();
+    if (list_behind_) UpdateDownloadList();
     if (upload_panel_open_) UpdateUploadList();
   }
   refreshing_ = false;
 }
 
-void TTransfersPage::SetCell(QTreeWidgetItem* item, int column, const std::string& text) {
-  const QString shown = Q(text);
-  if (item->text(column) == shown) return;
-  item->setText(column, shown);
-  ++cells_written_;
+void TTransfersPage::WriteCells(QTreeWidgetItem* item, Cells& shown, Cells&& wanted) {
+  for (std::size_t column = 0; column < wanted.size(); ++column) {
+    if (shown[column] == wanted[column]) continue;
+    item->setText(static_cast<int>(column), Q(wanted[column]));
+    shown[column] = std::move(wanted[column]);
+    ++cells_written_;
+  }
 }
 
 void TTransfersPage::UpdateDownloadList() {
   downloads_->setUpdatesEnabled(false);
   MatchRowCount(
       downloads_->topLevelItemCount(), static_cast<int>(download_rows_.size()),
-      [this] { downloads_->addTopLevelItem(new QTreeWidgetItem); },
-      [this](int index) { delete downloads_->takeTopLevelItem(index); });
+      [this] {
+        downloads_->addTopLevelItem(new QTreeWidgetItem);
+        shown_downloads_.emplace_back();
+      },
+      [this](int index) {
+        delete downloads_->takeTopLevelItem(index);
+        shown_downloads_.pop_back();
+      });
   for (std::size_t i = 0; i < download_rows_.size(); ++i) {
     const DownloadRow& row = download_rows_[i];
+    ShownRow& shown = shown_downloads_[i];
     QTreeWidgetItem* item = downloads_->topLevelItem(static_cast<int>(i));
-    SetCell(item, 0, row.name);
-    SetCell(item, 1, " (共 " + row.sources + " 源)");
-    SetCell(item, 2, row.stalled ? "等待下载" : "正在下载");
-    SetCell(item, 3, row.percent);
-    SetCell(item, 4, row.remaining);
-    SetCell(item, 5, row.received_of_size);
-    SetCell(item, 6, row.speed);
+    WriteCells(item, shown.cells,
+               {row.name, " (共 " + row.sources + " 源)", row.stalled ? "等待下载" : "正在下载", row.percent,
+                row.remaining, row.received_of_size, row.speed});
     MatchRowCount(
-        item->childCount(), static_cast<int>(row.source_rows.size()), [item] { new QTreeWidgetItem(item); },
-        [item](int index) { delete item->takeChild(index); });
+        item->childCount(), static_cast<int>(row.source_rows.size()),
+        [item, &shown] {
+          new QTreeWidgetItem(item);
+          shown.sources.emplace_back();
+        },
+        [item, &shown](int index) {
+          delete item->takeChild(index);
+          shown.sources.pop_back();
+        });
     for (std::size_t s = 0; s < row.source_rows.size(); ++s) {
       const SourceRow& source = row.source_rows[s];
-      QTreeWidgetItem* child = item->child(static_cast<int>(s));
-      SetCell(child, 0, row.name);
-      SetCell(child, 1, source.account);
-      SetCell(child, 2, "正在下载");
-      SetCell(child, 5, source.received);
-      SetCell(child, 6, source.speed);
+      WriteCells(item->child(static_cast<int>(s)), shown.sources[s],
+                 {row.name, source.account, "正在下载", {}, {}, source.received, source.speed});
     }
   }
   downloads_->setUpdatesEnabled(true);
+  list_behind_ = false;
 }
 
 void TTransfersPage::UpdateUploadList() {
   uploads_->setUpdatesEnabled(false);
   MatchRowCount(
       uploads_->topLevelItemCount(), static_cast<int>(upload_rows_.size()),
-      [this] { uploads_->addTopLevelItem(new QTreeWidgetItem); },
-      [this](int index) { delete uploads_->takeTopLevelItem(index); });
+      [this] {
+        uploads_->addTopLevelItem(new QTreeWidgetItem);
+        shown_uploads_.emplace_back();
+      },
+      [this](int index) {
+        delete uploads_->takeTopLevelItem(index);
+        shown_uploads_.pop_back();
+      });
   for (std::size_t i = 0; i < upload_rows_.size(); ++i) {
     const UploadRow& row = upload_rows_[i];
-    QTreeWidgetItem* item = uploads_->topLevelItem(static_cast<int>(i));
-    SetCell(item, 0, row.name);
-    SetCell(item, 1, row.account);
-    SetCell(item, 2, row.sent_of_size);
-    SetCell(item, 3, row.speed);
+    WriteCells(uploads_->topLevelItem(static_cast<int>(i)), shown_uploads_[i],
+               {row.name, row.account, row.sent_of_size, row.speed, {}, {}, {}});
   }
   uploads_->setUpdatesEnabled(true);
 }

@@ -8,6 +8,7 @@
 // UI thread only.
 
 #include <QWidget>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -59,9 +60,16 @@ class TTransfersPage final : public QWidget {
   int CellsWritten() const { return cells_written_; }
 
  private:
+  // The texts a row's cells show, kept beside the list so a pass compares
+  // plain strings and writes only the cells whose text moved.
+  using Cells = std::array<std::string, 7>;
+  struct ShownRow {
+    Cells cells;
+    std::vector<Cells> sources;
+  };
   void UpdateDownloadList();
   void UpdateUploadList();
-  void SetCell(QTreeWidgetItem* item, int column, const std::string& text);
+  void WriteCells(QTreeWidgetItem* item, Cells& shown, Cells&& wanted);
   std::vector<std::string> SelectedFileIds() const;
   void OpenHistory();
 
@@ -75,6 +83,10 @@ class TTransfersPage final : public QWidget {
   QLabel* failed_;
   QLabel* uploaded_;
   std::vector<DownloadRow> download_rows_;
+  std::string download_text_;  // the status text download_rows_ came from
+  bool list_behind_ = true;    // download_rows_ changed while the list was hidden
+  std::vector<ShownRow> shown_downloads_;
+  std::vector<Cells> shown_uploads_;
   std::vector<UploadRow> upload_rows_;
   bool refreshing_ = false;
   bool upload_panel_open_ = false;

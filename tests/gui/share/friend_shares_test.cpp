@@ -5,8 +5,10 @@
 // download from the page byte-identical; the server's UI commands reach the
 // search, friend, transfer and share pages; a file the server names is shared
 // and counted; the login syncs only when the kept date is old; the first
-// login's question leads to the add-shared-folder action.
+// login's question leads to the add-shared-folder action; a friend's song is
+// listened to from the page while it downloads from the friend.
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -19,6 +21,9 @@
 
 #include "app/ui/status_strip.h"
 #include "contacts/ui/friend_page.h"
+#include "media/player.h"
+#include "media/ui/media_attachment.h"
+#include "media/ui/player_form.h"
 #include "share/file_id.h"
 #include "share/sync_schedule.h"
 #include "share/ui/download_folder_dialog.h"
@@ -26,6 +31,7 @@
 #include "share/ui/search_page.h"
 #include "share/ui/shares_page.h"
 #include "share_client_rig.h"
+#include "support_media_clips.h"
 
 namespace corvane::share::ui {
 namespace {
@@ -130,6 +136,53 @@ TEST_F(FriendSharesTest, AFriendsFoldersBrowseAndDownloadFileByFileAndWhole) {
                ReadFileBytes(whole / "Old Song.mp3") == old1 && ReadFileBytes(whole / "Older Song.mp3") == old2;
       },
       60000));
+}
+
+TEST_F(FriendSharesTest, AFriendsSongIsListenedToFromThePageWhileItDownloads) {
+  const fs::path music = dir / "a-music";
+  fs::create_directories(music);
+  ASSERT_TRUE(corvane::testing::MakeMp3Clip(music / "Evening Tide.mp3", 40.0)) << "run scripts/install-deps";
+  WriteFileBytes(music / "Evening Tide.wma", SongBytes(5000, 'w'));
+  ShareBeforeLogin("10000", music);
+  RunningClient a;
+  LogIn(a, "10000");
+  RunningClient b;
+  LogIn(b, "10001");
+  MakeFriend(a, "10001");
+  MakeFriend(b, "10000");
+
+  contacts::ui::TFriendTree& tree = b.parts.contacts->Page()->Tree();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tree.UserItem("10000") != nullptr; }, 10000));
+  TFriendSharesPage& page = *b.Transfers().FriendSharesPage();
+  tree.setCurrentItem(tree.UserItem("10000"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page.FolderNode(music.string()) != nullptr; }, 15000));
+  page.Folders()->setCurrentItem(page.FolderNode(music.string()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page.Files()->topLevelItemCount() == 2; }, 15000));
+  const auto row_named = [&](const QString& name) {
+    const QList<QTreeWidgetItem*> found = page.Files()->findItems(name, Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.front();
+  };
+  auto* listen = page.findChild<QAction*>(QStringLiteral("actFriendListen"));
+  ASSERT_NE(listen, nullptr);
+  EXPECT_EQ(listen->text(), QStringLiteral("在线试听此音乐"));
+
+  // A format that cannot be listened to says so and starts nothing.
+  page.Files()->setCurrentItem(row_named(QStringLiteral("Evening Tide.wma")));
+  listen->trigger();
+  ASSERT_FALSE(dialogs.messages.empty());
+  EXPECT_EQ(dialogs.messages.back().text, "此文件格式不支持在线试听或文件大于30M,不能进行试听!");
+  media::Player& player = b.parts.media->PlayerForm().Logic();
+  EXPECT_FALSE(player.Listening());
+
+  // The song plays from the part the friend sent, and the whole of it is kept.
+  page.Files()->setCurrentItem(row_named(QStringLiteral("Evening Tide.mp3")));
+  listen->trigger();
+  ASSERT_TRUE(player.Listening());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player.Shown().status == "在线播放"; }, 30000)) << player.Shown().status;
+  EXPECT_EQ(player.Shown().title, "Evening Tide");
+  const fs::path kept = b.Transfers().DefaultDownloadFolder() / "Evening Tide.mp3";
+  const std::string theirs = ReadFileBytes(music / "Evening Tide.mp3");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(kept) && ReadFileBytes(kept) == theirs; }, 60000));
 }
 
 TEST_F(FriendSharesTest, TheServersPageCommandsReachThePages) {

@@ -5,8 +5,10 @@
 // group shows at most 99 holders; another client downloads a found song from
 // the page and it arrives byte-identical while the transfer page lists it;
 // "继续" starts at most four downloads; renaming a shared file onto an
-// existing name does nothing.
+// existing name does nothing; at the window's narrowest the search and friend
+// shares pages cut none of their buttons and labels.
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +21,7 @@
 #include "net/command_record.h"
 #include "net/wire_text.h"
 #include "share/file_id.h"
+#include "share/ui/friend_shares_page.h"
 #include "share/ui/search_page.h"
 #include "share/ui/shares_page.h"
 #include "share/ui/transfers_page.h"
@@ -282,6 +285,39 @@ TEST_F(SharePagesTest, QuittingSavesTheDownloadListAndDeletesUnlistedTemporaryFi
   EXPECT_FALSE(fs::exists(temp_down / "stray.mp3.pnd"));
   const std::string list = ReadFileBytes(UserFolder("10000") / "Downhis.ini");
   EXPECT_NE(list.find("kept.mp3"), std::string::npos);
+}
+
+// Every shown button and label of `page` lies inside it, as wide as its text
+// asks (a label set to shrink with its text in the tooltip excepted).
+void ExpectNothingCut(QWidget& page) {
+  ASSERT_GT(page.width(), 0);
+  for (QWidget* child : page.findChildren<QWidget*>()) {
+    if (!child->isVisibleTo(&page) || (!qobject_cast<QAbstractButton*>(child) && !qobject_cast<QLabel*>(child)))
+      continue;
+    if (child->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored) continue;
+    const QRect at(child->mapTo(&page, QPoint(0, 0)), child->size());
+    EXPECT_LE(at.right(), page.width() - 1) << child->objectName().toStdString();
+    EXPECT_GE(child->width(), child->sizeHint().width()) << child->objectName().toStdString();
+  }
+}
+
+TEST_F(SharePagesTest, AtTheNarrowestWindowThePagesCutNoButtonOrLabel) {
+  RunningClient a;
+  LogIn(a, "10000");
+  app::ui::TMainForm& main = a.client->MainForm();
+  main.resize(app::ui::TMainForm::kMinWidth, app::ui::TMainForm::kMinHeight);
+  ASSERT_EQ(main.width(), app::ui::TMainForm::kMinWidth);
+  a.Transfers().ShowPage("searchPage");
+  TSearchPage& search = *a.Transfers().SearchPage();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return search.isVisible() && search.width() < app::ui::TMainForm::kMinWidth; }, 5000));
+  ExpectNothingCut(search);
+  EXPECT_TRUE(search.ServerAddsLabel()->isVisible());
+
+  a.Transfers().ShowPage("friendsPage");
+  TFriendSharesPage& friends = *a.Transfers().FriendSharesPage();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return friends.isVisible(); }, 5000));
+  QTest::qWait(50);
+  ExpectNothingCut(friends);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The keyword search over the shared-file index: any run of whole characters
 // of a name finds it (Chinese names in wire text included, never a byte run
 // across two characters), the index follows every change of the shares, an
-// index file from before the search index gets one, and a read that runs out
-// of time returns what it found instead of failing.
+// index file from before the search index gets one, a page of found files
+// reads its holders in one go, and a read that runs out of time returns what
+// it found instead of failing.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -89,6 +90,31 @@ TEST(SharedFileSearch, TheIndexFollowsEveryChangeOfTheShares) {
   store.Add(10002, {star}, 100);
   EXPECT_TRUE(Finds(store, "tar", star)) << "shared again after it left the index";
   EXPECT_EQ(store.SearchFileIds(LowerWire("mp3"), 100).size(), 1u);
+}
+
+TEST(SharedFileSearch, APageOfFoundFilesReadsTheHoldersOfEachInOrder) {
+  TempDir dir;
+  SqliteSharedFileStore store(dir / "f.db");
+  const SharedFile moon = Named("Blue Moon.mp3", 300);
+  const SharedFile star = Named("星星.mp3", 400);
+  store.Add(10000, {moon}, 100);
+  store.Add(10001, {moon, star}, 100);
+  store.Add(10002, {moon}, 100);
+  const std::vector<std::vector<SharedFile>> holders =
+      store.HoldersOfEach({star.file_id, "nobody has this\x03" "1", moon.file_id}, 2);
+  ASSERT_EQ(holders.size(), 3u);
+  ASSERT_EQ(holders[0].size(), 1u);
+  EXPECT_EQ(holders[0][0].account, 10001);
+  EXPECT_EQ(holders[0][0].name, star.name);
+  EXPECT_EQ(holders[0][0].name_lower, star.name_lower);
+  EXPECT_EQ(holders[0][0].size, 400);
+  EXPECT_TRUE(holders[1].empty());
+  EXPECT_EQ(holders[2].size(), 2u) << "at most limit_each apiece";
+  for (const SharedFile& held : holders[2]) {
+    EXPECT_EQ(held.file_id, moon.file_id);
+    EXPECT_EQ(held.name, moon.name);
+  }
+  EXPECT_EQ(store.Holders(moon.file_id, 10).size(), 3u);
 }
 
 TEST(SharedFileSearch, AnOlderIndexFileGetsTheSearchIndexAtOpen) {
