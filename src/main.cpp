@@ -60,14 +60,16 @@ int main(int argc, char** argv) {
   application.setQuitOnLastWindowClosed(false);
   app::ui::QtUserDialogs dialogs;
 
+  // The hand-over comes first: it only puts files in place and starts the
+  // installed client, which makes the other checks itself.
+  const std::filesystem::path program_file = platform::ExecutableFolder() / std::filesystem::path(argv[0]).filename();
+  if (app::AsciiLower(program_file.filename().string()) == kUpgradeProgramName) return HandOverUpgrade(program_file, dialogs);
   if (net::BanMarkerExists(platform::SystemFolder())) {
     dialogs.ShowMessage(nullptr, net::ui::Q(net::texts::kBannedAtStart), net::ui::Q(net::texts::kBannedTitle),
                         app::ui::MessageIcon::kError);
     return 0;
   }
   if (platform::NamedLock::IsHeld(kUpdaterLock)) return 0;
-  const std::filesystem::path program_file = platform::ExecutableFolder() / std::filesystem::path(argv[0]).filename();
-  if (app::AsciiLower(program_file.filename().string()) == kUpgradeProgramName) return HandOverUpgrade(program_file, dialogs);
 
   app::DetectInterfaceFont();
   // Another running client keeps the lock; this copy goes on without it.

@@ -9,6 +9,7 @@
 #include "net/string_ciphers.h"
 #include "net/wire_text.h"
 #include "session_checks.h"
+#include "setting_keys.h"
 
 namespace corvane::server {
 namespace {
@@ -85,11 +86,61 @@ net::Bytes ShareCommands::FileService(const ServerRequest& request) {
 }
 
 net::Bytes ShareCommands::Announce(AccountId account, const std::string& batch) {
+  const std::string package_id = PackageFileId();
   std::vector<SharedFile> files;
-  for (const std::string& entry : app::SplitText(batch, '\t', true))
-    if (std::optional<SharedFile> file = ReadEntry(entry)) files.push_back(std::move(*file));
+  for (const std::string& entry : app::SplitText(batch, '\t', true)) {
+    std::optional<SharedFile> file = ReadEntry(entry);
+    if (!file) continue;
+    if (!package_id.empty() && file->file_id == package_id) {
+      AddPackageHolder(account, package_id);
+    } else {
+      files.push_back(std::move(*file));
+    }
+  }
   files_.Add(account, files, kMaxFilesPerAccount);
   return Ok();
+}
+
+std::string ShareCommands::PackageFileId() {
+  const std::optional<std::string> name = ctx_.store.Setting(setting_keys::kPackageName);
+  const std::optional<std::string> size = ctx_.store.Setting(setting_keys::kPackageSize);
+  if (!name || !size || name->empty() || !Decimal(*size)) return {};
+  return LowerWire(*name) + '\x03' + *size;
+}
+
+void ShareCommands::AddPackageHolder(AccountId account, const std::string& file_id) {
+  std::lock_guard guard(package_lock_);
+  // A new release starts a new list.
+  if (file_id != package_id_) {
+    package_id_ = file_id;
+    package_holders_.clear();
+  }
+  std::erase(package_holders_, account);
+  package_holders_.push_back(account);
+  if (package_holders_.size() > kMaxPackageHolders) package_holders_.pop_front();
+}
+
+std::string ShareCommands::PackageHolders(const std::string& file_id) {
+  std::vector<AccountId> newest_first;
+  {
+    std::lock_guard guard(package_lock_);
+    if (file_id != package_id_) return {};
+    newest_first.assign(package_holders_.rbegin(), package_holders_.rend());
+  }
+  const std::optional<std::string> name = ctx_.store.Setting(setting_keys::kPackageName);
+  const std::optional<std::string> size = ctx_.store.Setting(setting_keys::kPackageSize);
+  if (!name || !size) return {};
+  std::string holders;
+  std::size_t count = 0;
+  for (AccountId account : newest_first) {
+    if (count >= kMaxHolders) break;
+    if (const std::optional<std::string> holder = HolderText(account)) {
+      holders += '\x01' + *holder;
+      ++count;
+    }
+  }
+  if (count == 0) return {};
+  return *name + '\x01' + *size + holders;
 }
 
 net::Bytes ShareCommands::Withdraw(AccountId account, const std::string& batch) {
@@ -137,6 +188,13 @@ net::Bytes ShareCommands::Search(const net::TSocketTransmitParams& c) {
     if (word.empty()) return Fail();
     result = KeywordResults(word);
   } else if (kind == "2") {
+    const std::string wanted = LowerWire(text);
+    const std::string package_id = PackageFileId();
+    if (!package_id.empty() && wanted == package_id) {
+      result = PackageHolders(wanted);
+      if (result.empty()) return Fail();
+      return net::RecordBuilder(net::kReplyOk).Add(133, result).Take();
+    }
     const std::vector<SharedFile> held = files_.Holders(LowerWire(text), kMaxHolderRows);
     std::vector<std::string> holders;
     const SharedFile* named = nullptr;  // the name as the first online holder announced it

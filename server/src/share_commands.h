@@ -14,8 +14,15 @@
 // and the size, or the entry is skipped. An account holds at most
 // kMaxFilesPerAccount entries, and every store query reads a bounded number of
 // rows.
+//
+// The update package that the login reply names is no shared file: its
+// announcements only mark the account as a holder (kept in memory, the
+// newest kMaxPackageHolders), so it stays out of keyword searches and the
+// share checksum, and a holder search for its FileID answers from them.
 
 #include <cstddef>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -35,6 +42,7 @@ class ShareCommands {
   static constexpr std::int64_t kMaxCredit = 20;       // points per delivering account
   static constexpr std::size_t kMaxFilesPerAccount = 20000;  // entries one account may announce
   static constexpr std::size_t kMaxHolderRows = 2000;  // store rows read per holder query
+  static constexpr std::size_t kMaxPackageHolders = 10000;  // accounts kept as update package holders
 
   ShareCommands(ServerContext& ctx, SharedFileStore& files);
 
@@ -56,10 +64,18 @@ class ShareCommands {
   std::optional<std::string> HolderText(AccountId account) const;
   void Credit(const std::string& delivered_by, AccountId downloader,
               const std::optional<std::string>& file_id);
+  // The FileID of the update package the login reply names, or empty.
+  std::string PackageFileId();
+  void AddPackageHolder(AccountId account, const std::string& file_id);
+  // Field 133 of a holder search for the package, or empty when no holder is online.
+  std::string PackageHolders(const std::string& file_id);
 
   ServerContext& ctx_;
   SharedFileStore& files_;
   const std::string command_key_;
+  std::mutex package_lock_;
+  std::string package_id_;                 // the FileID the holders announced
+  std::deque<AccountId> package_holders_;  // newest last, each account once
 };
 
 // The shared lower-case rule on wire (GBK) text: decoded, A-Z lowered,

@@ -93,6 +93,12 @@ void Publish(ServerStore& store, const std::filesystem::path& site_dir, const st
     const platform::IniFile ini(file);
     store.SetSetting(setting_keys::kRadioVersion,
                      std::to_string(ini.ReadInteger("ver", "ver", 0)));
+  } else if (kind == "release") {
+    // The signed release is also the package clients pass among themselves:
+    // the login reply names it, so its holders can be found by its FileID.
+    const std::filesystem::path published = site_dir / *target;
+    store.SetSetting(setting_keys::kPackageName, published.filename().string());
+    store.SetSetting(setting_keys::kPackageSize, std::to_string(std::filesystem::file_size(published)));
   }
 }
 

@@ -5,7 +5,8 @@
 //   keywords   -> NewVer/ClientNoKey.dll     (login 196 = its first line, deciphered)
 //   radio      -> NewVer/Radio/Radiohot.ini  (login 204 = its [ver] ver)
 //   radio-old  -> NewVer/Radio/RadioOld.dll
-//   release    -> NewVer/Corvane.rar         (signed with the operator's key file)
+//   release    -> NewVer/Corvane.rar         (signed with the operator's key file;
+//                                             login 153/154 = its name and size)
 // The copy is written beside the target and renamed over it, so a download
 // never sees half a file.
 

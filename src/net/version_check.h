@@ -3,6 +3,8 @@
 // default "1.002") and what it says about an update.
 
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <string>
 
 namespace corvane::net {
@@ -15,6 +17,10 @@ struct VersionInfo {
   std::string update_type = "1";  // "UpType"; "0" also stops the peer update
   int found_version = kOwnVersion;
 };
+
+// A decimal version text ("1.003") times 1000, rounded; nullopt for text
+// that is not wholly a sensible number.
+std::optional<int> VersionNumber(std::string_view text);
 
 // Reads the downloaded file. UpType "1" gives 1002 whatever "Ver" says;
 // otherwise "Ver" x 1000 rounded (a "Ver" that is not a number counts as 1.002).

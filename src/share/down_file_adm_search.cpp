@@ -17,11 +17,13 @@ std::mt19937& Random() {
   return generator;
 }
 
-// Music files are found through the server's index; other files only at the
-// friend who offered them.
-bool SearchedAtServer(const std::string& destination) {
+// Music files are found through the server's index, and the update package
+// through the holders the server knows; other files only at the friend who
+// offered them.
+bool SearchedAtServer(const TADownFile& download) {
+  if (download.type == DownType::kUpdatePackage) return true;
   const std::string extension =
-      app::AsciiLower(std::filesystem::path(destination).extension().string());
+      app::AsciiLower(std::filesystem::path(download.destination).extension().string());
   return extension == ".mp3" || extension == ".wma" || extension == ".ape" || extension == ".ogg" ||
          extension == ".rm";
 }
@@ -75,7 +77,7 @@ void TDownFileAdm::Search(const std::string& file_id) {
     last_source = download->last_source;
     own_account = own_account_;
     source_limit = source_limit_;
-    at_server = SearchedAtServer(download->destination) && send_dir.empty();
+    at_server = SearchedAtServer(*download) && send_dir.empty();
     cache_fresh =
         !download->cached_sources.empty() && clock_() - download->cache_ms < timing_.cache_ms;
     if (at_server && cache_fresh) entries = download->cached_sources;

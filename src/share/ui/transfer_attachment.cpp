@@ -26,6 +26,7 @@
 #include "share/transfer_rows.h"
 #include "share/transfer_shutdown.h"
 #include "share/ui/friend_shares_page.h"
+#include "share/ui/peer_update.h"
 #include "share/ui/search_page.h"
 #include "share/ui/share_attachment.h"
 #include "share/ui/shares_page.h"
@@ -82,6 +83,8 @@ void TTransferAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::Attac
   transfer_ = std::make_unique<TTCPTransFile>(std::move(events), std::move(seams), TTCPTransFile::Timing{},
                                               MsClock{});
   BindTransferHooks(client.Dm(), *transfer_);
+  peer_update_ = new TPeerUpdate(*transfer_, this);
+  points.main.start_waiting_upgrade = [this] { peer_update_->StartWaitingUpgrade(); };
 
   UseTransferInDispatcher(points.dispatcher, *transfer_);
   auto earlier_nat = points.dispatcher.apply_nat_type;
@@ -184,6 +187,8 @@ void TTransferAttachment::LoggedIn(net::ui::TCorvaneClient& client) {
   if (transfers_page_) transfers_page_->StartRefresh();
   periodic_timer_->start();
 }
+
+void TTransferAttachment::FirstShown(net::ui::TCorvaneClient& client) { peer_update_->Begin(client); }
 
 void TTransferAttachment::SaveState(net::ui::TCorvaneClient& /*client*/) { ShutdownComponent(); }
 
@@ -318,7 +323,10 @@ void TTransferAttachment::OnDownFinished(const std::string& path, std::int64_t s
   if (!fs::is_regular_file(path, error)) return;
   // The update package is the updater's; listening and normal downloads are
   // shared and announced.
-  if (type == static_cast<int>(DownType::kUpdatePackage)) return;
+  if (type == static_cast<int>(DownType::kUpdatePackage)) {
+    peer_update_->Finished(path);
+    return;
+  }
   emit DownloadFinished(QString::fromStdString(path), size);
   auto* watcher = new QFutureWatcher<bool>(this);
   connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher] {

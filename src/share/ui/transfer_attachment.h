@@ -36,6 +36,7 @@ namespace corvane::share::ui {
 
 class TShareAttachment;
 class TFriendSharesPage;
+class TPeerUpdate;
 class TSearchPage;
 class TSharesPage;
 class TTransfersPage;
@@ -62,6 +63,7 @@ class TTransferAttachment final : public QObject, public net::ui::ClientAttachme
 
   void Opened(net::ui::TCorvaneClient& client, net::ui::AttachPoints points) override;
   void LoggedIn(net::ui::TCorvaneClient& client) override;
+  void FirstShown(net::ui::TCorvaneClient& client) override;
   void SaveState(net::ui::TCorvaneClient& client) override;
 
   TTCPTransFile& Transfer() { return *transfer_; }
@@ -140,6 +142,7 @@ class TTransferAttachment final : public QObject, public net::ui::ClientAttachme
   QPointer<TFriendSharesPage> friend_shares_page_;
   QTimer* periodic_timer_ = nullptr;
   PeriodicShareWork periodic_;
+  TPeerUpdate* peer_update_ = nullptr;  // child of this
 };
 
 }  // namespace corvane::share::ui

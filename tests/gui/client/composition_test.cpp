@@ -28,7 +28,6 @@ struct WaitingHook {
 constexpr WaitingHook kWaiting[] = {
     {"service event", "keyword_lists_updated",
      "nothing to refresh in the windows: the name filter reads the lists at every check"},
-    {"main window hook", "start_waiting_upgrade", "the peer update distribution is not built yet"},
     {"browser site action", "music", "the music menus are not built yet"},
     {"music menu action", "upload", "music menu upload (menus-net)"},
 };
