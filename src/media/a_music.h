@@ -4,12 +4,23 @@
 // download gives it a path.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace corvane::media {
 
 // The local path of an item without a local copy.
 inline constexpr const char* kNoLocalPath = "-";
+
+// A holder of a network item met on a page (a site song, a search result):
+// tried first, once, when the item is listened to.
+struct MusicSource {
+  std::string account;
+  std::string address;
+  int port = 0;
+  int net_kind = 0;       // the holder's network kind
+  std::string extra;      // further holders, as the page listed them
+};
 
 struct TAMusic {
   std::string name;  // bare file name (UTF-8)
@@ -18,6 +29,8 @@ struct TAMusic {
   std::string path = kNoLocalPath;
   std::string artist;  // from the file's tag
   std::string album;
+  std::string target;  // where a download of it goes, empty when not chosen yet
+  std::optional<MusicSource> source;
 
   // The FileID form: lower-cased name, byte 0x03, decimal size.
   std::string Key() const;
