@@ -36,6 +36,12 @@ std::string MenuIntroHtml(std::string_view intro) {
   return app::NeutraliseScript(html);
 }
 
+MenuUpload MenuUploadOf(const TAMusicList& menu) {
+  const std::vector<TAMusic> items = menu.Items();
+  return MenuUpload{menu.Name(),           MenuFileListHtml(items),  menu.header.AuthorID, menu.header.AuthorNick,
+                    menu.header.BuildTime, menu.header.MenuType,     menu.header.MenuIntro};
+}
+
 net::Bytes MenuUploadRecord(const MenuUpload& menu) {
   const std::string file_list = app::NeutraliseScript(app::FirstChars(menu.file_list, kMaxMenuHtmlChars));
   return net::RecordBuilder(kMenuUploadCode)

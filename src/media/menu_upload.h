@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "media/a_music.h"
+#include "media/music_list.h"
 #include "net/command_record.h"
 
 namespace corvane::media {
@@ -40,6 +41,10 @@ struct MenuUpload {
   int menu_type = 0;
   std::string intro;       // as typed, several lines
 };
+// What the upload of `menu` sends: its shown name, its items as the file
+// list, its header.
+MenuUpload MenuUploadOf(const TAMusicList& menu);
+
 // The code 42 record: the file list cut to 4000 characters and disarmed, the
 // introduction prepared by MenuIntroHtml; texts in GBK.
 net::Bytes MenuUploadRecord(const MenuUpload& menu);

@@ -92,6 +92,19 @@ ForumMenu ParseForumMenuPage(std::string_view cleaned) {
   return menu;
 }
 
+std::unique_ptr<TAMusicList> ToMusicList(const ForumMenu& menu, const std::filesystem::path& folder,
+                                         const std::string& web_url) {
+  auto list = std::make_unique<TAMusicList>(folder / menu.FileName());
+  list->header.AuthorID = menu.author_id;
+  list->header.AuthorNick = menu.author_nick;
+  list->header.BuildTime = menu.build_time;
+  list->header.MenuType = menu.menu_type;
+  list->header.MenuWebUrl = web_url;
+  list->header.MenuIntro = menu.intro;
+  for (const TAMusic& item : menu.items) list->Add(item);
+  return list;
+}
+
 SiteSong ParseSongPage(std::string_view cleaned) {
   const std::vector<std::string_view> lines = Lines(cleaned);
   SiteSong song;

@@ -6,15 +6,18 @@
 // any text (short lines, no terminator, huge numbers) and never fails.
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "media/a_music.h"
+#include "media/music_list.h"
 
 namespace corvane::media {
 
-inline constexpr int kMenuTypeCount = 14;
+inline constexpr int kMenuTypeCount = static_cast<int>(kMenuTypes.size());
 
 // Every "?" a blank, "<b>" and "</b>" removed, every "<br>" a CR LF.
 std::string CleanSiteText(std::string_view text);
@@ -42,6 +45,12 @@ struct ForumMenu {
 // empty menu. Items of size 0 or less, and names that are not a bare file
 // name, are left out.
 ForumMenu ParseForumMenuPage(std::string_view cleaned);
+
+// The forum menu as a menu of the PlayMenu folder `folder`: its file named by
+// FileName, the page's address as its forum address, its items as network
+// items (a repeated item once).
+std::unique_ptr<TAMusicList> ToMusicList(const ForumMenu& menu, const std::filesystem::path& folder,
+                                         const std::string& web_url);
 
 struct SiteSong {
   std::string name;

@@ -93,6 +93,23 @@ TEST(MenuUploadTest, RecordCarriesEveryFieldInGbk) {
   EXPECT_EQ(params.Text(153), net::ToWireText("老歌")) << "texts travel in GBK";
 }
 
+TEST(MenuUploadTest, UploadOfAMenuTakesItsNameItemsAndHeader) {
+  TAMusicList list("/home/u/PlayMenu/老歌-新-10001.pmu");
+  list.header = FreshHeader("10001", "小明", "2026-12-13 10:00:00");
+  list.header.MenuType = 5;
+  list.header.MenuIntro = "简介";
+  list.Add(NetworkMusic("a.mp3", 10));
+  list.Add(LocalMusic("b.mp3", 20, "/music/b.mp3"));
+  const MenuUpload upload = MenuUploadOf(list);
+  EXPECT_EQ(upload.name, "老歌-新");
+  EXPECT_EQ(upload.file_list, MenuFileListHtml(list.Items()));
+  EXPECT_EQ(upload.author_id, "10001");
+  EXPECT_EQ(upload.author_nick, "小明");
+  EXPECT_EQ(upload.build_time, "2026-12-13 10:00:00");
+  EXPECT_EQ(upload.menu_type, 5);
+  EXPECT_EQ(upload.intro, "简介");
+}
+
 TEST(MenuUploadTest, ChecksRefuseInTheirOrder) {
   // Every check failing at once; each fix uncovers the next message.
   MenuUploadFacts facts;

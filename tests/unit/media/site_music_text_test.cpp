@@ -94,6 +94,23 @@ TEST(ForumMenuPageTest, RemoteTitleAndAccountNeverNameAPath) {
   EXPECT_EQ(ParseForumMenuPage(CleanSiteText(Page(lines))).FileName(), ".....configautostartx-1..2.pmu");
 }
 
+TEST(ForumMenuPageTest, BecomesANetworkMenuOfThePlayMenuFolder) {
+  std::vector<std::string> lines = SampleLines();
+  lines[11] = "5555 * SECOND.ogg";  // the same key as "second.ogg" below
+  const std::unique_ptr<TAMusicList> list =
+      ToMusicList(ParseForumMenuPage(CleanSiteText(Page(lines))), "/home/u/PlayMenu", "http://site/bbs/1.asp");
+  EXPECT_EQ(list->File(), std::filesystem::path("/home/u/PlayMenu/怀旧 金曲-10001.pmu"));
+  EXPECT_EQ(list->Name(), "怀旧 金曲");
+  EXPECT_EQ(list->header.AuthorID, "10001");
+  EXPECT_EQ(list->header.AuthorNick, "小明");
+  EXPECT_EQ(list->header.BuildTime, "2026-12-13 10:00:00");
+  EXPECT_EQ(list->header.MenuType, 3);
+  EXPECT_EQ(list->header.MenuWebUrl, "http://site/bbs/1.asp");
+  EXPECT_EQ(list->header.MenuIntro, "第一行 第二行");
+  ASSERT_EQ(list->Count(), 2) << "a repeated item is kept once";
+  EXPECT_EQ(list->Items()[1].name, "SECOND.ogg");
+}
+
 TEST(SiteSongTextTest, SongPageAndSungSong) {
   EXPECT_EQ(CleanSiteText("a?b<b>c</b><br>d"), "a bc\r\nd");
   const SiteSong page = ParseSongPage(CleanSiteText("歌曲名称: 【my%20song.mp3】<br>文件大小: 12345<br>"));
