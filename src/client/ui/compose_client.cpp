@@ -27,6 +27,8 @@ void ForwardSiteActions(browser::ui::TBrowserAttachment& browser, share::ui::TTr
   browser.SiteHooks().radio = [&media](int kind, const QString& text) { media.OpenWebStation(kind, text); };
   // The forum's re-login page logs in again; the site's upload page toggles
   // the cover-song panel.
+  // A music menu's forum address opens in the browser.
+  media.MenuActions().open_forum = [&browser](const QString& address) { browser.ShowInBrowser(address); };
   browser.SiteHooks().forum = [&upload](int kind) {
     if (kind == 0) {
       upload.ForumLogin();

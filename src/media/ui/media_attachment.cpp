@@ -1,22 +1,28 @@
 #include "media/ui/media_attachment.h"
 
+#include <QFileDialog>
 #include <QLayout>
 #include <QMenu>
 #include <QPointer>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "app/ui/main_form.h"
 #include "media/media_files.h"
 #include "media/radio_list_file.h"
 #include "media/ui/form_music_info.h"
+#include "media/menu_file.h"
 #include "media/ui/mpris_service.h"
+#include "media/ui/music_menu_page.h"
 #include "media/ui/player_form.h"
 #include "media/ui/radio_page.h"
 #include "net/site_url.h"
 #include "net/ui/corvane_client.h"
 #include "platform/shell_open.h"
 #include "share/file_id.h"
+#include "share/ui/download_folder_dialog.h"
+#include "share/ui/shares_page.h"
 
 namespace corvane::media::ui {
 namespace {
@@ -26,6 +32,8 @@ constexpr const char* kPlayErrorText =
     "播放出现错误,无法进行播放,请确定所播放的文件或地址是否存在或可用,\r\n"
     "或所播放的电台在现时间段是否有节目!\r\n\r\n出错原因:";
 constexpr const char* kLiveProgram = "CvNJ";
+// The share page keeps a file row's FileID and a folder node's path here.
+constexpr int kShareRowRole = Qt::UserRole + 1;
 
 std::string SiteAddress(net::ui::TCorvaneClient& client, const char* path) {
   return net::SiteBaseUrl({}, client.Dm().Servers().Main().host) + path;
@@ -75,6 +83,9 @@ void TMediaAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::AttachPo
     if (!share::IsBareFileName(item.name)) return std::string();
     return (transfers_.DefaultDownloadFolder() / item.name).string();
   };
+  hooks.list_changed = [this] {
+    if (music_) music_->OnPlayListChanged();
+  };
   hooks.engine_missing = [&client, &main] {
     if (client.Dialogs().Ask(&main,
                              QStringLiteral("您机器上未安装RealPlay,网络电台需要RealPlay插件支持,是否立即下载安装?"),
@@ -98,6 +109,10 @@ void TMediaAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::AttachPo
     return player.Listening() ? Result::kStarted : Result::kNotStarted;
   });
   main.PlayerPanel().layout()->addWidget(player_);
+  QObject::connect(&transfers_, &share::ui::TTransferAttachment::DownloadFinished, player_,
+                   [this, &client](const QString& path, qint64 size) {
+                     if (music_) music_->OnDownloadFinished(path.toStdString(), size, client.Options().user.add_downloads_to_play);
+                   });
   mpris_ = new TMprisService(*player_, [&main] { main.RestoreFromTray(); }, player_);
 
   QWidget* radio_host = main.Pages().findChild<QWidget*>(QStringLiteral("radioPage"));
@@ -123,11 +138,13 @@ void TMediaAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::AttachPo
     }, Qt::QueuedConnection);
   };
 
+  AddPlayerDriveCommands();
   QAction* live = main.SettingsMenu()->addAction(QStringLiteral("岚川NJ在线直播"), radio_, [this] { StartLiveBroadcast(); });
   live->setObjectName(QStringLiteral("liveBroadcastAction"));
 }
 
 void TMediaAttachment::LoggedIn(net::ui::TCorvaneClient& client) {
+  if (!music_ || music_account_ != client.State().Me().account) BuildMusicPage(client);
   // The login names the hot list's current version.
   if (ReadHotListVersion(client.ProgramFolder() / kRadioHotFile) < client.State().Values().radio_version)
     client.Services().StartRadioListDownload(false);
@@ -136,6 +153,100 @@ void TMediaAttachment::LoggedIn(net::ui::TCorvaneClient& client) {
 void TMediaAttachment::SaveState(net::ui::TCorvaneClient& /*client*/) {
   if (player_) player_->ClosePlayer();
   if (radio_) radio_->Save();
+}
+
+void TMediaAttachment::BuildMusicPage(net::ui::TCorvaneClient& client) {
+  app::ui::TMainForm& main = client.MainForm();
+  QWidget* host = main.Pages().findChild<QWidget*>(QStringLiteral("playerPage"));
+  if (!host) return;
+  delete music_;
+  const net::OwnUser me = client.State().Me();
+  music_account_ = me.account;
+  MusicPageHooks hooks;
+  hooks.play_options = [&client] {
+    return PlayOptions{.random_play = client.Options().user.random_play, .play_only = client.Options().user.play_only};
+  };
+  hooks.set_play_options = [&client](const PlayOptions& options) {
+    client.Options().user.random_play = options.random_play;
+    client.Options().user.play_only = options.play_only;
+  };
+  hooks.ask_download_folder = [this, &client](const QString& name) {
+    return share::ui::AskDownloadFolder(music_, client, transfers_.DefaultDownloadFolder(), name);
+  };
+  hooks.download = [this](const TAMusic& item, const std::string& destination, bool search) {
+    share::TTCPTransFile& transfer = transfers_.Transfer();
+    if (!transfer.AddDownload(item.Key(), destination, "", share::DownType::kNormal, true, 0, "",
+                              static_cast<std::uint64_t>(item.size)))
+      return false;
+    if (search) transfer.StartDownload(item.Key());
+    return true;
+  };
+  hooks.find_shared = [this](const std::string& key) -> std::optional<std::string> {
+    if (!shares_.DatabaseOpen()) return std::nullopt;
+    const std::optional<share::TAFile> file = shares_.Index().FindByFileID(key);
+    if (!file) return std::nullopt;
+    return file->path;
+  };
+  hooks.show_page = [this](const char* page) {
+    if (std::string_view(page) == "musicPage") {
+      ShowMusicPage();
+    } else {
+      transfers_.ShowPage(page);
+    }
+  };
+  hooks.open_forum = [this](const QString& address) {
+    if (menu_actions_.open_forum) menu_actions_.open_forum(address);
+  };
+  hooks.show_music_info = [this] { ShowMusicInfo(); };
+  hooks.choose_files = [this](const QString& title, const QString& start, const QString& filter) {
+    return QFileDialog::getOpenFileNames(music_, title, start, filter);
+  };
+  hooks.upload = [this](TAMusicList& menu) {
+    if (menu_actions_.upload) menu_actions_.upload(menu);
+  };
+  auto tree = std::make_unique<MenuTree>(client.UserFolder() / kPlayMenuFolder, me.account, me.nickname);
+  music_ = new TMusicMenuPage(std::move(tree), player_->Logic(), client.Dialogs(), std::move(hooks), host);
+  auto* layout = host->layout() ? host->layout() : new QVBoxLayout(host);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(music_);
+}
+
+void TMediaAttachment::AddPlayerDriveCommands() {
+  share::ui::TSharesPage* page = transfers_.SharesPage();
+  QMenu* menu = page ? page->findChild<QMenu*>(QStringLiteral("shareMenu")) : nullptr;
+  if (!menu) return;
+  menu->addSeparator();
+  QAction* files = menu->addAction(QStringLiteral("复制所选音乐到\"MP3播放器\"中"));
+  files->setObjectName(QStringLiteral("copySelectedToPlayer"));
+  QObject::connect(files, &QAction::triggered, page, [this, page] {
+    if (!music_ || !shares_.DatabaseOpen()) return;
+    std::vector<std::filesystem::path> paths;
+    for (const QTreeWidgetItem* row : page->Files()->selectedItems()) {
+      const auto file = shares_.Index().FindByFileID(row->data(0, kShareRowRole).toString().toStdString());
+      if (file) paths.emplace_back(file->path);
+    }
+    music_->CopyToPlayer(paths);
+  });
+  QAction* folder = menu->addAction(QStringLiteral("复制此共享目录到\"MP3播放器\"中"));
+  folder->setObjectName(QStringLiteral("copyFolderToPlayer"));
+  QObject::connect(folder, &QAction::triggered, page, [this, page] {
+    const QTreeWidgetItem* node = page->Tree()->currentItem();
+    if (!music_ || !node) return;
+    std::vector<std::filesystem::path> paths;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             node->data(0, kShareRowRole).toString().toStdString(),
+             std::filesystem::directory_options::skip_permission_denied, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+      if (it->is_regular_file(error)) paths.push_back(it->path());
+    music_->CopyToPlayer(paths);
+  });
+}
+
+void TMediaAttachment::ShowMusicPage() {
+  if (!client_ || !music_) return;
+  app::ui::TMainForm& main = client_->MainForm();
+  if (QWidget* host = main.Pages().findChild<QWidget*>(QStringLiteral("playerPage"))) main.Pages().setCurrentWidget(host);
 }
 
 TFormMusicInfo* TMediaAttachment::ShowMusicInfo() {

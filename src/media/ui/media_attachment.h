@@ -14,6 +14,9 @@
 
 
 #include <QString>
+#include <functional>
+
+#include "media/music_list.h"
 
 #include "net/ui/client_attachment.h"
 #include "share/ui/share_attachment.h"
@@ -22,9 +25,24 @@
 namespace corvane::media::ui {
 
 class TFormMusicInfo;
+class TMusicMenuPage;
 class TMprisService;
 class TPlayerForm;
 class TRadioPage;
+
+// What the music page hands to other parts; the composition fills them.
+struct MusicMenuActions {
+  // "上传(&Q)": the shown menu goes to the community server.
+  std::function<void(TAMusicList& menu)> upload;
+  // A menu's forum address in a new browser page, the browser shown.
+  std::function<void(const QString& address)> open_forum;
+
+  template <typename Visit>
+  void ForEachHook(Visit&& visit) const {
+    visit("upload", static_cast<bool>(upload));
+    visit("open_forum", static_cast<bool>(open_forum));
+  }
+};
 
 class TMediaAttachment final : public net::ui::ClientAttachment {
  public:
@@ -39,6 +57,12 @@ class TMediaAttachment final : public net::ui::ClientAttachment {
   TPlayerForm& PlayerForm() { return *player_; }
   TMprisService& Mpris() { return *mpris_; }
   TRadioPage& RadioPage() { return *radio_; }
+  // The music page, built at the first login (its menus are the account's);
+  // null before.
+  TMusicMenuPage* MusicPage() { return music_; }
+  MusicMenuActions& MenuActions() { return menu_actions_; }
+  // The music page to the front of the main window.
+  void ShowMusicPage();
   // A station chosen on a web page, as the browser hands it over: `kind` 1
   // for a stream address, 0 for a query with "url" and "name".
   void OpenWebStation(int kind, const QString& text);
@@ -55,6 +79,13 @@ class TMediaAttachment final : public net::ui::ClientAttachment {
   TPlayerForm* player_ = nullptr;  // owned by the main window's player panel, which outlives this
   TMprisService* mpris_ = nullptr;  // owned by the player form
   TRadioPage* radio_ = nullptr;     // owned by the main window's radio page
+  TMusicMenuPage* music_ = nullptr; // owned by the main window's player page
+  std::string music_account_;       // whose menus the music page shows
+  MusicMenuActions menu_actions_;
+
+  void BuildMusicPage(net::ui::TCorvaneClient& client);
+  // The share page's commands that copy music to the MP3 player drive.
+  void AddPlayerDriveCommands();
 };
 
 }  // namespace corvane::media::ui

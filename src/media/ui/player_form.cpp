@@ -64,6 +64,9 @@ TPlayerForm::TPlayerForm(const QString& audio_output, PlayerFormHooks hooks, QWi
     if (hooks_.show_play_error) hooks_.show_play_error(Q(reason));
   };
   logic.open_in_shell = [](const std::string& address) { platform::ShellOpen(address); };
+  logic.list_changed = [this] {
+    if (hooks_.list_changed) hooks_.list_changed();
+  };
   logic.listen_start = hooks_.listen_start;
   logic.listen_cancel = hooks_.listen_cancel;
   logic.listen_continue = hooks_.listen_continue;

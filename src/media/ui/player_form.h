@@ -41,6 +41,8 @@ struct PlayerFormHooks {
   std::function<std::string(const TAMusic& item)> listen_target;
   // The playback library could not start: offer the plug-in's download.
   std::function<void()> engine_missing;
+  // A play-list row became local or lost its file (the music page stores it).
+  std::function<void()> list_changed;
   // Previous (-1) / next (1) station, in radio mode (the radio page).
   std::function<void(int offset)> step_station;
   // The playing stream named the station given by `address` (the radio page

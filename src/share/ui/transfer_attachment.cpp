@@ -314,6 +314,7 @@ void TTransferAttachment::OnDownFinished(const std::string& path, std::int64_t s
   // The update package is the updater's; listening and normal downloads are
   // shared and announced.
   if (type == static_cast<int>(DownType::kUpdatePackage)) return;
+  emit DownloadFinished(QString::fromStdString(path), size);
   auto* watcher = new QFutureWatcher<bool>(this);
   connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher] {
     watcher->deleteLater();

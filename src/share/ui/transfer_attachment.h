@@ -109,6 +109,8 @@ class TTransferAttachment final : public QObject, public net::ui::ClientAttachme
   // The listening download `file_id` has enough data to play from `file`,
   // or (continu) more arrived after playback caught up with it.
   void PlayOnline(const QString& file_id, const QString& file, bool continu);
+  // A download other than the update package finished into `path`.
+  void DownloadFinished(const QString& path, qint64 size);
 
  private:
   TTCPTransFile::Events BuildEvents(net::ui::TCorvaneClient& client);

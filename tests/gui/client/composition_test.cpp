@@ -11,6 +11,7 @@
 
 #include "browser/ui/browser_attachment.h"
 #include "client/ui/compose_client.h"
+#include "media/ui/media_attachment.h"
 #include "app/recording_dialogs.h"
 #include "client_folders.h"
 #include "support_temp_dir.h"
@@ -29,6 +30,7 @@ constexpr WaitingHook kWaiting[] = {
      "nothing to refresh in the windows: the name filter reads the lists at every check"},
     {"main window hook", "start_waiting_upgrade", "the peer update distribution is not built yet"},
     {"browser site action", "music", "the music menus are not built yet"},
+    {"music menu action", "upload", "music menu upload (menus-net)"},
     {"browser site action", "site_message",
      "the registration page, dedications and radio file selections are not routed to their parts yet"},
 };
@@ -71,6 +73,7 @@ TEST(CompositionTest, EveryHookIsFilledOrWaitsForANamedPart) {
   wired.main_hooks.ForEachHook(check("main window hook"));
   wired.options_hooks.ForEachHook(check("options hook"));
   parts.browser->SiteHooks().ForEachHook(check("browser site action"));
+  parts.media->MenuActions().ForEachHook(check("music menu action"));
 
   // Every waiting entry names a real hook (a renamed hook cannot hide here).
   for (const WaitingHook& waiting : kWaiting) {
