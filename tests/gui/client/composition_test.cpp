@@ -29,8 +29,6 @@ constexpr WaitingHook kWaiting[] = {
     {"service event", "keyword_lists_updated",
      "nothing to refresh in the windows: the name filter reads the lists at every check"},
     {"main window hook", "start_waiting_upgrade", "the peer update distribution is not built yet"},
-    {"browser site action", "music", "the music menus are not built yet"},
-    {"music menu action", "upload", "music menu upload (menus-net)"},
     {"browser site action", "site_message",
      "the registration page, dedications and radio file selections are not routed to their parts yet"},
 };
