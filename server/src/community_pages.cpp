@@ -6,51 +6,14 @@
 #include "app/text_list.h"
 #include "platform/gbk_codec.h"
 #include "session_checks.h"
+#include "site_html.h"
 #include "upload/forum_login.h"
 
 namespace corvane::server {
 namespace {
 
-// Wire (GBK) text escaped for HTML.
-std::string Escape(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 // A lyric keeps its line breaks and blanks; everything else is escaped.
-std::string LyricHtml(std::string_view lyric) {
-  std::string html = Escape(lyric);
-  for (const auto& [from, to] : {std::pair<std::string_view, std::string_view>{"&lt;br&gt;", "<br>"},
-                                 {"&amp;nbsp;", "&nbsp;"}})
-    for (std::size_t at = html.find(from); at != std::string::npos; at = html.find(from, at + to.size()))
-      html.replace(at, from.size(), to);
-  return html;
-}
-
-std::string Gbk(std::string_view utf8) { return platform::Utf8ToGbk(utf8); }
-
-SitePage Page(int status, const std::string& title, const std::string& body) {
-  SitePage page;
-  page.status = status;
-  page.body = Gbk("<html><head><meta charset=\"gb18030\"><title>") + title + Gbk("</title></head><body>") + body +
-              "</body></html>";
-  return page;
-}
-
-std::string Param(const SiteRequest& request, const char* key) {
-  const auto found = request.params.find(key);
-  return found == request.params.end() ? std::string() : found->second;
-}
+std::string LyricHtml(std::string_view lyric) { return EscapeHtmlKeeping(lyric, {"<br>", "&nbsp;"}); }
 
 }  // namespace
 
@@ -63,35 +26,35 @@ void CommunityPages::AddTo(SiteServer& site) {
 }
 
 SitePage CommunityPages::ForumLogin(const SiteRequest& request) {
-  const std::optional<AccountId> account = upload::UnscrambleAccount(Param(request, "ID"));
-  const std::string site_name = app::AsciiLower(upload::DecodeSiteName(Param(request, "Web")));
+  const std::optional<AccountId> account = upload::UnscrambleAccount(QueryParam(request, "ID"));
+  const std::string site_name = app::AsciiLower(upload::DecodeSiteName(QueryParam(request, "Web")));
   const std::string asked = "<span id=\"account\">" + (account ? std::to_string(*account) : std::string()) +
-                            "</span> <span id=\"site\">" + Escape(site_name) + "</span>";
+                            "</span> <span id=\"site\">" + EscapeHtml(site_name) + "</span>";
   const std::string title = Gbk("岚川论坛");
-  if (!account) return Page(400, title, Gbk("无效的登录请求 ") + asked);
+  if (!account) return HtmlPage(400, title, Gbk("无效的登录请求 ") + asked);
   const std::optional<AccountRecord> record = store_.FindAccount(*account);
   const std::optional<std::string> ip = session_ip_(*account);
   if (!record || record->banned || !ip || *ip != request.remote_ip)
-    return Page(403, title, Gbk("请先登录岚川再进入论坛 ") + asked);
-  if (site_name != record->domain) return Page(403, title, Gbk("岚川域名不符 ") + asked);
-  SitePage page = Page(200, title,
-                       Gbk("欢迎 <b id=\"nick\">") + Escape(record->profile.nick) + Gbk("</b> 登录论坛 ") + asked);
+    return HtmlPage(403, title, Gbk("请先登录岚川再进入论坛 ") + asked);
+  if (site_name != record->domain) return HtmlPage(403, title, Gbk("岚川域名不符 ") + asked);
+  SitePage page = HtmlPage(200, title,
+                       Gbk("欢迎 <b id=\"nick\">") + EscapeHtml(record->profile.nick) + Gbk("</b> 登录论坛 ") + asked);
   page.set_cookie = std::string(kCookieName) + "=" + NewForumLogin(*account) + "; Path=/; HttpOnly";
   return page;
 }
 
 SitePage CommunityPages::Songs(const SiteRequest& request) {
-  std::optional<AccountId> account = ParseAccount(Param(request, "ID"));
+  std::optional<AccountId> account = ParseAccount(QueryParam(request, "ID"));
   if (!account) account = CookieAccount(request.cookie);
   const std::string title = Gbk("我的翻唱");
-  if (!account || !store_.FindAccount(*account)) return Page(403, title, Gbk("请先登录论坛"));
+  if (!account || !store_.FindAccount(*account)) return HtmlPage(403, title, Gbk("请先登录论坛"));
   std::string rows;
   for (const UploadedSong& song : store_.UploadedSongs(*account, kSongsShown)) {
-    rows += "<tr><td class=\"name\">" + Escape(song.name) + "</td><td>" + Gbk(app::FormatKilobytes(song.size)) +
+    rows += "<tr><td class=\"name\">" + EscapeHtml(song.name) + "</td><td>" + Gbk(app::FormatKilobytes(song.size)) +
             "</td><td>" + Gbk(song.song_type == 1 ? "我翻唱的歌曲" : "我喜欢的歌曲或我的音乐作品") + "</td><td>" +
             LyricHtml(song.lyric) + "</td></tr>";
   }
-  return Page(200, title, Gbk("帐号 ") + std::to_string(*account) + "<table id=\"songs\">" + rows + "</table>");
+  return HtmlPage(200, title, Gbk("帐号 ") + std::to_string(*account) + "<table id=\"songs\">" + rows + "</table>");
 }
 
 std::optional<AccountId> CommunityPages::CookieAccount(const std::string& cookie) {

@@ -39,6 +39,7 @@ CommunityServer::CommunityServer(const ServerSettings& settings, ServerStore& st
       contacts_(ctx_),
       shares_(ctx_, shared_files),
       songs_(ctx_),
+      menus_(ctx_),
       admin_(ctx_),
       limiter_(settings_.rate, settings_.burst) {
   struct Setup {
@@ -197,6 +198,7 @@ std::optional<net::Bytes> CommunityServer::Dispatch(const ServerRequest& request
     case 27: return accounts_.Recover(request);
     case 34: return accounts_.Domain(request);
     case 41: return presence_.Redetect(request);
+    case 42: return menus_.MenuUploaded(request);
     case 47: return songs_.SongUploaded(request);
     default: return std::nullopt;
   }

@@ -25,6 +25,7 @@
 #include "admin_action_runner.h"
 #include "contact_commands.h"
 #include "login_throttle.h"
+#include "menu_commands.h"
 #include "nat_detector.h"
 #include "net/xtcp_udp.h"
 #include "password_pool.h"
@@ -107,6 +108,7 @@ class CommunityServer {
   ContactCommands contacts_;
   ShareCommands shares_;
   SongCommands songs_;
+  MenuCommands menus_;
   AdminActionRunner admin_;
   RateLimiter limiter_;
   std::atomic<std::uint64_t> rate_limited_ = 0;

@@ -12,6 +12,7 @@
 #include "admin_cli.h"
 #include "community_pages.h"
 #include "community_server.h"
+#include "menu_pages.h"
 #include "server_settings.h"
 #include "site_server.h"
 #include "sqlite_shared_file_store.h"
@@ -59,6 +60,8 @@ int Serve(const ServerSettings& settings) {
     return session->row.ip;
   });
   pages.AddTo(site);
+  MenuPages menu_pages(*store);
+  menu_pages.AddTo(site);
   try {
     server.Start();
     site.Start();

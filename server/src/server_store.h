@@ -109,6 +109,20 @@ struct UploadedSong {
   std::int64_t uploaded_unix = 0;
 };
 
+// A music menu an account uploaded (code 42), wire bytes. The file list and the
+// introduction are the client's HTML; the site shows only their line breaks,
+// bold marks and blanks as markup.
+struct UploadedMenu {
+  std::int64_t id = 0;  // given by the store
+  AccountId account = 0;
+  std::string name;
+  std::string build_time;
+  int menu_type = 0;
+  std::string file_list;
+  std::string intro;
+  std::int64_t uploaded_unix = 0;
+};
+
 enum class DomainClaim { kRegistered, kTaken, kAccountHasOne, kNoAccount };
 
 class ServerStore {
@@ -180,6 +194,13 @@ class ServerStore {
   // name again replaces the older entry); the list comes newest first.
   virtual void AddUploadedSong(AccountId account, const UploadedSong& song, std::size_t keep) = 0;
   virtual std::vector<UploadedSong> UploadedSongs(AccountId account, std::size_t limit) = 0;
+
+  // Music menus: adding keeps the account's newest `keep` (the same name again
+  // replaces the older menu); lists come newest first, of every account or of
+  // one.
+  virtual void AddUploadedMenu(const UploadedMenu& menu, std::size_t keep) = 0;
+  virtual std::vector<UploadedMenu> UploadedMenus(std::optional<AccountId> account, std::size_t limit) = 0;
+  virtual std::optional<UploadedMenu> FindUploadedMenu(std::int64_t id) = 0;
 
   // Small named values (published list versions, the current system message).
   virtual void SetSetting(const std::string& key, const std::string& value) = 0;

@@ -71,6 +71,16 @@ CREATE TABLE IF NOT EXISTS uploaded_songs(
   lyric BLOB NOT NULL,
   uploaded_unix INTEGER NOT NULL,
   UNIQUE(account, name));
+CREATE TABLE IF NOT EXISTS uploaded_menus(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  account INTEGER NOT NULL,
+  name BLOB NOT NULL,
+  build_time BLOB NOT NULL,
+  menu_type INTEGER NOT NULL,
+  file_list BLOB NOT NULL,
+  intro BLOB NOT NULL,
+  uploaded_unix INTEGER NOT NULL,
+  UNIQUE(account, name));
 CREATE TABLE IF NOT EXISTS settings(
   key TEXT PRIMARY KEY,
   value BLOB NOT NULL);
@@ -405,6 +415,56 @@ std::vector<UploadedSong> SqliteServerStore::UploadedSongs(AccountId account, st
   while (list.Step())
     songs.push_back({list.Text(0), list.Int(1), static_cast<int>(list.Int(2)), list.Text(3), list.Int(4)});
   return songs;
+}
+
+void SqliteServerStore::AddUploadedMenu(const UploadedMenu& menu, std::size_t keep) {
+  std::lock_guard lock(lock_);
+  Statement(*this,
+            "INSERT OR REPLACE INTO uploaded_menus(account, name, build_time, menu_type, file_list, intro, "
+            "uploaded_unix) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)")
+      .Bind(1, menu.account)
+      .Bind(2, std::string_view(menu.name))
+      .Bind(3, std::string_view(menu.build_time))
+      .Bind(4, static_cast<std::int64_t>(menu.menu_type))
+      .Bind(5, std::string_view(menu.file_list))
+      .Bind(6, std::string_view(menu.intro))
+      .Bind(7, menu.uploaded_unix)
+      .Run();
+  Statement(*this,
+            "DELETE FROM uploaded_menus WHERE account = ?1 AND id NOT IN "
+            "(SELECT id FROM uploaded_menus WHERE account = ?1 ORDER BY id DESC LIMIT ?2)")
+      .Bind(1, menu.account)
+      .Bind(2, static_cast<std::int64_t>(keep))
+      .Run();
+}
+
+namespace {
+constexpr const char* kMenuColumns = "id, account, name, build_time, menu_type, file_list, intro, uploaded_unix";
+}  // namespace
+
+std::vector<UploadedMenu> SqliteServerStore::UploadedMenus(std::optional<AccountId> account, std::size_t limit) {
+  std::lock_guard lock(lock_);
+  static const std::string all = std::string("SELECT ") + kMenuColumns + " FROM uploaded_menus ORDER BY id DESC LIMIT ?1";
+  static const std::string of_account = std::string("SELECT ") + kMenuColumns +
+                                        " FROM uploaded_menus WHERE account = ?2 ORDER BY id DESC LIMIT ?1";
+  Statement list(*this, account ? of_account.c_str() : all.c_str());
+  list.Bind(1, static_cast<std::int64_t>(limit));
+  if (account) list.Bind(2, *account);
+  std::vector<UploadedMenu> menus;
+  while (list.Step())
+    menus.push_back({list.Int(0), list.Int(1), list.Text(2), list.Text(3), static_cast<int>(list.Int(4)),
+                     list.Text(5), list.Text(6), list.Int(7)});
+  return menus;
+}
+
+std::optional<UploadedMenu> SqliteServerStore::FindUploadedMenu(std::int64_t id) {
+  std::lock_guard lock(lock_);
+  static const std::string sql = std::string("SELECT ") + kMenuColumns + " FROM uploaded_menus WHERE id = ?1";
+  Statement find(*this, sql.c_str());
+  find.Bind(1, id);
+  if (!find.Step()) return std::nullopt;
+  return UploadedMenu{find.Int(0), find.Int(1), find.Text(2), find.Text(3), static_cast<int>(find.Int(4)),
+                      find.Text(5), find.Text(6), find.Int(7)};
 }
 
 void SqliteServerStore::AddFriendRequest(AccountId from, AccountId to, const std::string& text) {

@@ -63,6 +63,9 @@ class SqliteServerStore final : public ServerStore {
 
   void AddUploadedSong(AccountId account, const UploadedSong& song, std::size_t keep) override;
   std::vector<UploadedSong> UploadedSongs(AccountId account, std::size_t limit) override;
+  void AddUploadedMenu(const UploadedMenu& menu, std::size_t keep) override;
+  std::vector<UploadedMenu> UploadedMenus(std::optional<AccountId> account, std::size_t limit) override;
+  std::optional<UploadedMenu> FindUploadedMenu(std::int64_t id) override;
   void SetSetting(const std::string& key, const std::string& value) override;
   std::optional<std::string> Setting(const std::string& key) override;
 

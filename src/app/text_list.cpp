@@ -172,6 +172,20 @@ std::uint64_t LowerByteSum(std::string_view gbk_bytes) {
   return sum;
 }
 
+std::string FirstChars(std::string_view text, std::size_t count) {
+  std::size_t at = 0;
+  for (std::size_t chars = 0; at < text.size() && chars < count; ++chars) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  }
+  return std::string(text.substr(0, at));
+}
+
+std::size_t CharCount(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 std::string StripFileNameChars(std::string_view text) {
   constexpr std::string_view kForbidden = "\\/:*?\"<>|";
   std::string kept;

@@ -32,6 +32,11 @@ std::vector<std::string> SplitText(std::string_view text, char separator, bool k
 std::string AfterLast(std::string_view text, char separator);
 std::string BeforeLast(std::string_view text, char separator);
 
+// The first `count` UTF-8 characters (all of a shorter text).
+std::string FirstChars(std::string_view text, std::size_t count);
+// The number of UTF-8 characters (each byte that does not continue one).
+std::size_t CharCount(std::string_view text);
+
 // The part before the first "(" (the whole text when there is none).
 std::string BeforeParen(std::string_view text);
 

@@ -7,7 +7,7 @@
 
 namespace corvane::net {
 
-std::string CommandKey();    // CORVANE_KEY_COMMAND: account/password in commands
+std::string CommandKey();    // CORVANE_KEY_COMMAND: account/password in commands, the menu upload counter
 std::string LoginFileKey();  // CORVANE_KEY_LOGINFILE: saved login, registration counter
 std::string KeywordKey();    // CORVANE_KEY_KEYWORDS: keyword list file
 std::string RadioKey();      // CORVANE_KEY_RADIO: radio list files

@@ -17,16 +17,6 @@ std::string ExtensionOf(std::string_view name) {
   return app::AsciiLower(std::filesystem::path(std::string(name)).extension().string());
 }
 
-// The first `count` UTF-8 characters.
-std::string FirstChars(std::string_view text, std::size_t count) {
-  std::size_t at = 0;
-  for (std::size_t chars = 0; at < text.size() && chars < count; ++chars) {
-    ++at;
-    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-  }
-  return std::string(text.substr(0, at));
-}
-
 // "%10.2n" without the padding: thousands separators, two decimals, of
 // value / 1024 (how FormatKilobytes counts).
 std::string KilobyteNumber(std::int64_t bytes) {
@@ -83,7 +73,7 @@ bool IsSafeRemoteName(std::string_view name) {
 }
 
 std::string PrepareLyric(std::string_view typed) {
-  std::string lyric = FirstChars(app::Trimmed(typed), kMaxLyricChars);
+  std::string lyric = app::FirstChars(app::Trimmed(typed), kMaxLyricChars);
   lyric = app::ReplaceAll(std::move(lyric), "\r\n", "<br>");
   lyric = app::ReplaceAll(std::move(lyric), " ", "&nbsp;");
   return app::NeutraliseScript(lyric);

@@ -2,12 +2,16 @@
 
 #include <memory>
 
+#include <QWebEngineView>
+
 #include "app/ui/main_form.h"
 #include "app/ui/options_form.h"
 #include "browser/ui/browser_attachment.h"
+#include "browser/ui/web_form_main.h"
 #include "contacts/ui/chat_attachment.h"
 #include "contacts/ui/contacts_attachment.h"
 #include "media/ui/media_attachment.h"
+#include "media/ui/menu_net_actions.h"
 #include "sendfile/ui/send_file_attachment.h"
 #include "share/search_results.h"
 #include "share/ui/search_page.h"
@@ -45,6 +49,18 @@ void ForwardSiteActions(net::ui::TCorvaneClient& client, browser::ui::TBrowserAt
   // the cover-song panel.
   // A music menu's forum address opens in the browser.
   media.MenuActions().open_forum = [&browser](const QString& address) { browser.ShowInBrowser(address); };
+  // "上传(&Q)" sends the shown menu; the site's music pages (a forum menu, a
+  // site song, a sung song) reach the music menus, a forum menu keeping the
+  // browser's address.
+  media.MenuActions().upload = [&media](media::TAMusicList& menu) {
+    if (media::ui::TMenuNetActions* net = media.MenuNet()) net->Upload(menu);
+  };
+  media.MenuActions().browser_address = [&browser] {
+    browser::ui::TWebFormMain* web = browser.BrowserIfMade();
+    QWebEngineView* view = web ? web->View(web->CurrentIndex()) : nullptr;
+    return view ? view->url().toString() : QString();
+  };
+  browser.SiteHooks().music = [&media](int kind, const QString& text) { media.SiteMusic(kind, text); };
   browser.SiteHooks().forum = [&upload](int kind) {
     if (kind == 0) {
       upload.ForumLogin();

@@ -12,6 +12,7 @@
 #include "media/media_files.h"
 #include "media/radio_list_file.h"
 #include "media/ui/form_music_info.h"
+#include "media/ui/menu_net_actions.h"
 #include "media/menu_file.h"
 #include "media/ui/mpris_service.h"
 #include "media/ui/music_menu_page.h"
@@ -40,6 +41,8 @@ std::string SiteAddress(net::ui::TCorvaneClient& client, const char* path) {
 }
 
 }  // namespace
+
+TMediaAttachment::~TMediaAttachment() = default;
 
 TMediaAttachment::TMediaAttachment(share::ui::TShareAttachment& shares, share::ui::TTransferAttachment& transfers)
     : shares_(shares), transfers_(transfers) {}
@@ -159,6 +162,7 @@ void TMediaAttachment::BuildMusicPage(net::ui::TCorvaneClient& client) {
   app::ui::TMainForm& main = client.MainForm();
   QWidget* host = main.Pages().findChild<QWidget*>(QStringLiteral("playerPage"));
   if (!host) return;
+  menu_net_.reset();  // it holds the old page's tree
   delete music_;
   const net::OwnUser me = client.State().Me();
   music_account_ = me.account;
@@ -206,6 +210,25 @@ void TMediaAttachment::BuildMusicPage(net::ui::TCorvaneClient& client) {
   };
   auto tree = std::make_unique<MenuTree>(client.UserFolder() / kPlayMenuFolder, me.account, me.nickname);
   music_ = new TMusicMenuPage(std::move(tree), player_->Logic(), client.Dialogs(), std::move(hooks), host);
+  MenuNetHooks net_hooks;
+  net_hooks.own_account = [&client] { return client.State().Me().account; };
+  net_hooks.points = [&client] { return client.State().PointsTotal(); };
+  net_hooks.send_to_server = [&client](const std::string& record) {
+    const net::Endpoint server = client.Dm().Servers().Main();
+    client.Dm().SendCommand(server.host, server.port, record, false);
+  };
+  net_hooks.browser_address = [this] { return menu_actions_.browser_address ? menu_actions_.browser_address() : QString(); };
+  net_hooks.show_menu = [this](TAMusicList& menu) {
+    music_->RebuildTree();
+    music_->SelectMenu(menu);
+    ShowMusicPage();
+  };
+  // A site song downloads, when it must, into the download folder's "音乐".
+  net_hooks.listen = [this](const std::string& name, std::int64_t size) {
+    music_->AddToListenedMenu(name, size, (transfers_.DefaultDownloadFolder() / "音乐" / name).string(), std::nullopt);
+  };
+  menu_net_ = std::make_unique<TMenuNetActions>(music_->Tree(), client.Dialogs(), client.MachineFolder(), std::move(net_hooks),
+                                                music_);
   auto* layout = host->layout() ? host->layout() : new QVBoxLayout(host);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(music_);
@@ -241,6 +264,10 @@ void TMediaAttachment::AddPlayerDriveCommands() {
       if (it->is_regular_file(error)) paths.push_back(it->path());
     music_->CopyToPlayer(paths);
   });
+}
+
+void TMediaAttachment::SiteMusic(int kind, const QString& text) {
+  if (menu_net_) menu_net_->SiteMusic(kind, text);
 }
 
 void TMediaAttachment::ShowMusicPage() {

@@ -15,6 +15,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "media/music_list.h"
 
@@ -25,6 +26,7 @@
 namespace corvane::media::ui {
 
 class TFormMusicInfo;
+class TMenuNetActions;
 class TMusicMenuPage;
 class TMprisService;
 class TPlayerForm;
@@ -36,11 +38,14 @@ struct MusicMenuActions {
   std::function<void(TAMusicList& menu)> upload;
   // A menu's forum address in a new browser page, the browser shown.
   std::function<void(const QString& address)> open_forum;
+  // The browser's current address (a menu downloaded from a forum page keeps it).
+  std::function<QString()> browser_address;
 
   template <typename Visit>
   void ForEachHook(Visit&& visit) const {
     visit("upload", static_cast<bool>(upload));
     visit("open_forum", static_cast<bool>(open_forum));
+    visit("browser_address", static_cast<bool>(browser_address));
   }
 };
 
@@ -49,6 +54,7 @@ class TMediaAttachment final : public net::ui::ClientAttachment {
   // `shares` (whose index answers the look-ups) and `transfers` (which
   // downloads what is listened to) must outlive this.
   TMediaAttachment(share::ui::TShareAttachment& shares, share::ui::TTransferAttachment& transfers);
+  ~TMediaAttachment() override;
 
   void Opened(net::ui::TCorvaneClient& client, net::ui::AttachPoints points) override;
   void LoggedIn(net::ui::TCorvaneClient& client) override;
@@ -63,6 +69,12 @@ class TMediaAttachment final : public net::ui::ClientAttachment {
   MusicMenuActions& MenuActions() { return menu_actions_; }
   // The music page to the front of the main window.
   void ShowMusicPage();
+  // The music menus' network side (upload, site pages), made with the music
+  // page; null before.
+  TMenuNetActions* MenuNet() { return menu_net_.get(); }
+  // The site's music pages as the browser hands them over (0 a forum menu,
+  // 1 a song page, 2 a sung song); nothing before the music page is made.
+  void SiteMusic(int kind, const QString& text);
   // A station chosen on a web page, as the browser hands it over: `kind` 1
   // for a stream address, 0 for a query with "url" and "name".
   void OpenWebStation(int kind, const QString& text);
@@ -82,6 +94,7 @@ class TMediaAttachment final : public net::ui::ClientAttachment {
   TMusicMenuPage* music_ = nullptr; // owned by the main window's player page
   std::string music_account_;       // whose menus the music page shows
   MusicMenuActions menu_actions_;
+  std::unique_ptr<TMenuNetActions> menu_net_;
 
   void BuildMusicPage(net::ui::TCorvaneClient& client);
   // The share page's commands that copy music to the MP3 player drive.

@@ -28,8 +28,6 @@ struct WaitingHook {
 constexpr WaitingHook kWaiting[] = {
     {"service event", "keyword_lists_updated",
      "nothing to refresh in the windows: the name filter reads the lists at every check"},
-    {"browser site action", "music", "the music menus are not built yet"},
-    {"music menu action", "upload", "music menu upload (menus-net)"},
 };
 
 const WaitingHook* FindWaiting(const std::string& set, const std::string& name) {

@@ -258,6 +258,30 @@ TEST(SqliteServerStore, AccountCountersBansFriendsActionsSettings) {
   EXPECT_EQ(store.Setting("k"), "v2");
 }
 
+TEST(SqliteServerStore, MenusKeepTheNewestPerAccountAndANameAgainReplaces) {
+  TempDir dir;
+  SqliteServerStore store(dir / "s.db");
+  auto menu = [](AccountId account, const std::string& name, const std::string& list) {
+    return UploadedMenu{0, account, name, "2026-12-13 10:00:00", 2, list, "intro", 1};
+  };
+  for (int i = 0; i < 5; ++i) store.AddUploadedMenu(menu(1, "m" + std::to_string(i), "l"), 3);
+  store.AddUploadedMenu(menu(2, "other", "l"), 3);
+  store.AddUploadedMenu(menu(1, "m3", "new list"), 3);
+  std::vector<std::string> names;
+  for (const UploadedMenu& kept : store.UploadedMenus(1, 10)) names.push_back(kept.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"m3", "m4", "m2"})) << "newest first, three kept";
+  const std::vector<UploadedMenu> everyone = store.UploadedMenus(std::nullopt, 2);
+  ASSERT_EQ(everyone.size(), 2u);
+  EXPECT_EQ(everyone[0].file_list, "new list");
+  EXPECT_EQ(everyone[1].account, 2);
+  const std::optional<UploadedMenu> found = store.FindUploadedMenu(everyone[1].id);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->name, "other");
+  EXPECT_EQ(found->menu_type, 2);
+  EXPECT_EQ(found->build_time, "2026-12-13 10:00:00");
+  EXPECT_FALSE(store.FindUploadedMenu(everyone[0].id + 100));
+}
+
 TEST(SqliteServerStore, RefusesAFileThatIsNotADatabase) {
   TempDir dir;
   corvane::testing::WriteFileBytes(dir / "bad.db", std::string(4096, 'x'));
