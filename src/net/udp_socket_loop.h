@@ -34,7 +34,8 @@ class UdpSocketLoop {
   // when no bind succeeds, or the address when it cannot be resolved.
   UdpSocketLoop(std::string_view bind_address, int port, bool search_port, Receiver receiver);
   // Stops and joins the receive thread and closes the socket. The owner makes
-  // sure no Send is running (TXTcpUDP holds its socket lock).
+  // sure no Send is running or starts (TXTcpUDP first takes the loop out from
+  // under its socket lock).
   ~UdpSocketLoop();
   UdpSocketLoop(const UdpSocketLoop&) = delete;
   UdpSocketLoop& operator=(const UdpSocketLoop&) = delete;

@@ -75,10 +75,15 @@ void TXTcpUDP::StartWorkers() {
 }
 
 void TXTcpUDP::Close() {
+  std::unique_ptr<UdpSocketLoop> closing;
   {
     std::unique_lock lock(socket_lock_);
-    socket_.reset();
+    closing = std::move(socket_);
   }
+  // Destroyed outside the lock: its receive thread may be inside a handler
+  // that sends (and so waits for the lock) when it is joined. No send can
+  // still use it: they all hold the lock shared while they do.
+  closing.reset();
   queue_.Stop();
   for (std::thread& worker : workers_) worker.join();
   workers_.clear();
