@@ -108,11 +108,6 @@ void TXTcpUDP::SendRaw(std::string_view host, int port, std::string_view bytes) 
   if (socket_) socket_->Send(host, port, bytes);
 }
 
-void TXTcpUDP::SendRaw(std::string_view host, int port, std::span<const Bytes> datagrams) {
-  std::shared_lock lock(socket_lock_);
-  if (socket_) socket_->Send(host, port, datagrams);
-}
-
 Bytes TXTcpUDP::Request(std::string_view host, int port, int timeout_ms, bool encipher,
                         std::string_view alsh, bool wait, std::string_view payload) {
   // The reply table index is always a fresh counter value, also when a retry

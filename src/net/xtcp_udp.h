@@ -41,7 +41,6 @@
 #include <memory>
 #include <optional>
 #include <shared_mutex>
-#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -137,8 +136,6 @@ class TXTcpUDP {
                   std::string_view alsh, bool encipher);
   // Sends bytes as one datagram, unchanged.
   void SendRaw(std::string_view host, int port, std::string_view bytes);
-  // Sends each datagram unchanged, in order, in as few system calls as it can.
-  void SendRaw(std::string_view host, int port, std::span<const Bytes> datagrams);
 
   // Registers a waiting dialog under alsh (8 bytes; a new serial when empty) and
   // sends payload. With wait, blocks until the reply arrives or the wait window
