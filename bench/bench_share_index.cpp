@@ -1,11 +1,16 @@
 // The share index at scale: a scan of a generated tree of 100,000 files with
-// the database save, the start-up load of 100,000 indexed files, FindByFileID
+// the database save and a re-scan of it unchanged, each beside the time `find`
+// takes to walk and stat the same tree in the same run (counter
+// find_walk_seconds), the start-up load of 100,000 indexed files, FindByFileID
 // look-ups per second while another thread adds files, and the server's
 // announcement ingest (batches of 26 entries of 40 bytes, as a client sends
 // them, into the server's shared-file store).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -42,6 +47,32 @@ const testing::TempDir& Tree() {
   return dir;
 }
 
+// The walk and stat `find` does over the tree (sizes and dates printed), best
+// of three so a cold cache does not count against the reference.
+double FindWalkSeconds() {
+  static const double best = [] {
+    const std::string command =
+        "find '" + (Tree() / "tree").string() + "' -printf '%s %T@\\n' >/dev/null";
+    double fastest = 1e9;
+    for (int i = 0; i < 3; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      if (std::system(command.c_str()) != 0) return 0.0;
+      fastest = std::min(fastest, std::chrono::duration<double>(
+                                      std::chrono::steady_clock::now() - start)
+                                      .count());
+    }
+    return fastest;
+  }();
+  return best;
+}
+
+// Seconds per iteration beside the walk's, for the report.
+void TimeCounters(benchmark::State& state, std::chrono::steady_clock::duration spent) {
+  state.counters["seconds"] =
+      std::chrono::duration<double>(spent).count() / static_cast<double>(state.iterations());
+  state.counters["find_walk_seconds"] = FindWalkSeconds();
+}
+
 share::ShareIndexHooks QuietHooks() {
   share::ShareIndexHooks hooks;
   hooks.sleep = [](std::chrono::milliseconds, std::stop_token) {};
@@ -50,6 +81,8 @@ share::ShareIndexHooks QuietHooks() {
 
 void BM_ScanAndSave100k(benchmark::State& state) {
   const testing::TempDir& tree = Tree();
+  FindWalkSeconds();
+  std::chrono::steady_clock::duration spent{};
   for (auto _ : state) {
     state.PauseTiming();
     testing::TempDir user;
@@ -57,13 +90,38 @@ void BM_ScanAndSave100k(benchmark::State& state) {
     db.OpenDatabase(share::ClientDatabasePath(user.path()), "pw");
     share::ShareIndex index(db, {}, QuietHooks());
     state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
     index.AddShareFolder((tree / "tree").string());
     index.WaitIdle();
+    spent += std::chrono::steady_clock::now() - start;
     if (index.CountFiles() != kFiles) state.SkipWithError("not every file was indexed");
   }
   state.counters["files"] = kFiles;
+  TimeCounters(state, spent);
 }
 BENCHMARK(BM_ScanAndSave100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_RescanUnchanged100k(benchmark::State& state) {
+  const testing::TempDir& tree = Tree();
+  FindWalkSeconds();
+  testing::TempDir user;
+  share::ClientDatabase db;
+  db.OpenDatabase(share::ClientDatabasePath(user.path()), "pw");
+  share::ShareIndex index(db, {}, QuietHooks());
+  const std::string folder = (tree / "tree").string();
+  index.AddShareFolder(folder);
+  index.WaitIdle();
+  std::chrono::steady_clock::duration spent{};
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    index.RefreshFolder(folder);
+    spent += std::chrono::steady_clock::now() - start;
+    if (index.CountFiles() != kFiles) state.SkipWithError("the re-scan changed the index");
+  }
+  state.counters["files"] = kFiles;
+  TimeCounters(state, spent);
+}
+BENCHMARK(BM_RescanUnchanged100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_StartupLoad100k(benchmark::State& state) {
   const testing::TempDir& tree = Tree();
@@ -77,12 +135,17 @@ void BM_StartupLoad100k(benchmark::State& state) {
   }
   share::ClientDatabase db;
   db.OpenDatabase(share::ClientDatabasePath(user.path()), "pw");  // opened once after login
+  std::chrono::steady_clock::duration spent{};
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     share::ShareIndex index(db, {}, QuietHooks());
     index.LoadShares();
+    spent += std::chrono::steady_clock::now() - start;
     if (index.CountFiles() != kFiles) state.SkipWithError("not every file was loaded");
   }
   state.counters["files"] = kFiles;
+  state.counters["seconds"] =
+      std::chrono::duration<double>(spent).count() / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_StartupLoad100k)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

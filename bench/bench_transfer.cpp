@@ -2,10 +2,13 @@
 // sender's CPU time (read from /proc) and the receiver's (this process) are
 // counted apart.
 //   BM_RawUdp1KiB        raw 1 KiB datagrams, one socket to another: the
-//   reference rate BM_Download/1, /5    one 64 MiB download from 1 or 5
-//   same-LAN sources at bandwidth
-//                        100000; counters: bytes/s, ratio to the raw rate, CPU
-//                        s/GiB
+//                        reference rate and the kernel's CPU per GiB received
+//                        and sent
+//   BM_Download/1, /5    one 64 MiB download from 1 or 5 same-LAN sources at
+//                        bandwidth 100000; counters: bytes/s against the
+//                        ceiling (one source: 500 blocks per 50 ms tick; five:
+//                        five times this run's one-source rate), CPU s/GiB of
+//                        receiver and sender beside the raw references
 //   BM_PacedDownload     a far source at the default 40 K for 10 s, against the
 //                        holder's formula (10 blocks every 250 ms = 40960 B/s)
 //   BM_Download4GiB      a 4 GiB (sparse) file for 20 s: the receiver's peak
@@ -23,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -41,8 +45,21 @@ using namespace std::chrono_literals;
 
 double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
-// Bytes per second of 1 KiB datagrams received from a sender sending flat out.
-double MeasureRawUdp(std::chrono::milliseconds length) {
+// Raw 1 KiB datagrams from a sender sending flat out to a reader: the kernel's
+// share of moving a block, the reference the engine's rate and CPU are held to.
+struct RawUdp {
+  double bytes_per_second = 0;
+  double receive_cpu_s_per_GiB = 0;  // the reader thread's CPU per GiB received
+  double send_cpu_s_per_GiB = 0;     // the sending thread's CPU per GiB sent
+};
+
+double ThreadCpuSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+RawUdp MeasureRawUdp(std::chrono::milliseconds length) {
   const int receiver = ::socket(AF_INET, SOCK_DGRAM, 0);
   const int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in address{};
@@ -55,31 +72,43 @@ double MeasureRawUdp(std::chrono::milliseconds length) {
   ::setsockopt(receiver, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   std::atomic<bool> stop{false};
   std::atomic<std::uint64_t> received{0};
+  double receive_cpu = 0;
   std::thread reader([&] {
+    const double before = ThreadCpuSeconds();
     char buffer[2048];
     while (!stop) {
       if (::recv(receiver, buffer, sizeof buffer, 0) > 0) received += 1024;
     }
+    receive_cpu = ThreadCpuSeconds() - before;
   });
   const std::string datagram(1024, 'r');
+  std::uint64_t sent = 0;
+  const double send_before = ThreadCpuSeconds();
   const auto start = Clock::now();
   while (Clock::now() - start < length) {
     for (int i = 0; i < 64; ++i)
-      ::sendto(sender, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&address),
-               sizeof address);
+      if (::sendto(sender, datagram.data(), datagram.size(), 0,
+                   reinterpret_cast<sockaddr*>(&address), sizeof address) > 0)
+        sent += datagram.size();
   }
+  const double send_cpu = ThreadCpuSeconds() - send_before;
   const double elapsed = Seconds(Clock::now() - start);
-  const double rate = static_cast<double>(received.load()) / elapsed;
   stop = true;
   reader.join();
   ::close(sender);
   ::close(receiver);
-  return rate;
+  constexpr double kGiB = 1ull << 30;
+  RawUdp raw;
+  raw.bytes_per_second = static_cast<double>(received.load()) / elapsed;
+  // The reader's CPU includes its last 200 ms wait, which costs nothing.
+  raw.receive_cpu_s_per_GiB = receive_cpu / (static_cast<double>(received.load()) / kGiB);
+  raw.send_cpu_s_per_GiB = send_cpu / (static_cast<double>(sent) / kGiB);
+  return raw;
 }
 
-double RawRate() {
-  static const double rate = MeasureRawUdp(2000ms);
-  return rate;
+const RawUdp& Raw() {
+  static const RawUdp raw = MeasureRawUdp(2000ms);
+  return raw;
 }
 
 double ProcessCpuSeconds(pid_t pid) {
@@ -233,28 +262,50 @@ Run Download(const std::filesystem::path& file, std::uint64_t size, int sources,
 }
 
 void BM_RawUdp1KiB(benchmark::State& state) {
-  double rate = 0;
-  for (auto _ : state) rate = RawRate();
-  state.counters["bytes_per_second"] = rate;
+  RawUdp raw;
+  for (auto _ : state) raw = Raw();
+  state.counters["bytes_per_second"] = raw.bytes_per_second;
+  state.counters["receive_cpu_s_per_GiB"] = raw.receive_cpu_s_per_GiB;
+  state.counters["send_cpu_s_per_GiB"] = raw.send_cpu_s_per_GiB;
 }
 BENCHMARK(BM_RawUdp1KiB)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// A same-LAN source is asked for at most 500 blocks of 1 KiB per 50 ms tick.
+constexpr double kOneSourceCeiling = 500.0 * 1024 / 0.050;
+constexpr std::uint64_t kDownloadSize = 64ull << 20;
+
+const std::filesystem::path& SharedFile() {
+  static TempDir dir;
+  static const auto file = MakeFile(dir / "shared" / "big.bin", kDownloadSize, false);
+  return file;
+}
+
+// The one-source rate of this run: five sources are held to five times it.
+double OneSourceRate() {
+  static const double rate = [] {
+    const Run run = Download(SharedFile(), kDownloadSize, 1, 100000, true, 120s);
+    return static_cast<double>(run.bytes) / run.seconds;
+  }();
+  return rate;
+}
+
 void BM_Download(benchmark::State& state) {
-  TempDir dir;
-  constexpr std::uint64_t kSize = 64ull << 20;
-  const auto file = MakeFile(dir / "shared" / "big.bin", kSize, false);
   const int sources = static_cast<int>(state.range(0));
-  const double raw = RawRate();
+  const RawUdp& raw = Raw();
   Run run;
-  for (auto _ : state) run = Download(file, kSize, sources, 100000, true, 120s);
+  for (auto _ : state) run = Download(SharedFile(), kDownloadSize, sources, 100000, true, 120s);
   const double rate = static_cast<double>(run.bytes) / run.seconds;
   const double gib = static_cast<double>(run.bytes) / (1ull << 30);
   state.counters["finished"] = run.finished;
   state.counters["bytes_per_second"] = rate;
-  state.counters["raw_udp_bytes_per_second"] = raw;
-  state.counters["ratio_to_raw_udp"] = rate / raw;
+  state.counters["raw_udp_bytes_per_second"] = raw.bytes_per_second;
+  state.counters["ratio_to_raw_udp"] = rate / raw.bytes_per_second;
+  state.counters["ceiling_bytes_per_second"] =
+      sources == 1 ? kOneSourceCeiling : sources * OneSourceRate();
   state.counters["sender_cpu_s_per_GiB"] = run.sender_cpu / gib;
   state.counters["receiver_cpu_s_per_GiB"] = run.receiver_cpu / gib;
+  state.counters["raw_send_cpu_s_per_GiB"] = raw.send_cpu_s_per_GiB;
+  state.counters["raw_receive_cpu_s_per_GiB"] = raw.receive_cpu_s_per_GiB;
   state.counters["kernel_receive_drops"] = run.kernel_drops;
   state.counters["transport_queue_drops"] = run.transport_drops;
 }

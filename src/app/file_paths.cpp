@@ -54,10 +54,12 @@ FolderEntries ReadFolder(const fs::path& folder) {
   std::error_code error;
   fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
   for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+    // The entry's type comes with the folder listing; only a link (or a file
+    // system that does not tell types) costs a look at the file itself.
     std::error_code type_error;
-    if (it->symlink_status(type_error).type() == fs::file_type::directory) {
+    if (!it->is_symlink(type_error) && it->is_directory(type_error)) {
       entries.folders.push_back(it->path().filename().string());
-    } else if (it->status(type_error).type() == fs::file_type::regular) {
+    } else if (it->is_regular_file(type_error)) {
       entries.files.push_back(it->path().filename().string());
     }
   }

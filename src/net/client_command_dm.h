@@ -57,7 +57,8 @@ class TClientCommandDM {
   using TransferMessageHook =
       std::function<void(const Bytes& alsh, const Bytes& msg, Bytes& return_text, bool& auto_reply,
                          const TMySocketHandle& sender)>;
-  // A raw data datagram (kind "1"), whole.
+  // A raw data datagram (kind "1"), whole. Runs on the transport's receive
+  // thread: it must return promptly and never wait for a reply.
   using TransferDataHook = std::function<void(const Bytes& data, const TMySocketHandle& sender)>;
 
   // Relay through the message server: code 20 with the inner record.

@@ -1,6 +1,13 @@
 #include "net/udp_socket_loop.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <cerrno>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -17,19 +24,36 @@ namespace {
 using asio::ip::udp;
 
 constexpr int kLastPort = 65535;
-// Room for bursts while the receive thread is busy; the kernel may cap it lower.
-constexpr int kReceiveBufferBytes = 1 << 20;
+// Five same-LAN sources may each land a burst of 500 blocks at once; the
+// buffer holds all of them while the receive thread catches up. Without the
+// right to force it, the kernel caps the request at its configured maximum.
+constexpr int kReceiveBufferBytes = 8 << 20;
 constexpr std::size_t kLargestDatagram = 65536;
+
+void SetReceiveBuffer(int fd) {
+  const int bytes = kReceiveBufferBytes;
+  if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0)
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
 
 }  // namespace
 
 struct UdpSocketLoop::State {
-  asio::io_context io;
+  asio::io_context io;  // for the socket object and name resolution; never run
   udp::socket socket{io};
-  // Touched only by the receive thread.
-  std::array<char, kLargestDatagram> buffer{};
-  udp::endpoint sender;
+  // Touched only by the receive thread: one slot per datagram of a batch. The
+  // slots are left uninitialised, so only the pages the kernel writes to cost
+  // memory.
+  std::unique_ptr<char[]> slots{new char[kReceiveBatch * kLargestDatagram]};
+  std::array<mmsghdr, kReceiveBatch> headers{};
+  std::array<iovec, kReceiveBatch> vectors{};
+  std::array<sockaddr_in, kReceiveBatch> senders{};
+  // The sender of the previous datagram, kept as text: a stream of blocks
+  // comes from a few senders, so its text is rarely made again.
+  sockaddr_in last_from{};
+  TMySocketHandle last_sender;
   Receiver receiver;
+  std::atomic<bool> stopping{false};
   std::thread thread;
   int port = 0;  // bound port, fixed before the thread starts
 
@@ -37,8 +61,12 @@ struct UdpSocketLoop::State {
   std::unordered_map<std::string, asio::ip::address_v4> names;
 
   void Bind(const asio::ip::address_v4& address, int first_port, bool search_port);
-  void Receive();
+  // The receive thread: blocks until datagrams wait, then takes up to a batch
+  // of them in one system call. The shutdown in the destructor wakes it.
+  void ReceiveLoop();
+  const TMySocketHandle& SenderOf(const sockaddr_in& from);
   std::optional<asio::ip::address_v4> Resolve(std::string_view host);
+  void SendBatch(const sockaddr_in& to, std::span<const std::string_view> datagrams);
 };
 
 void UdpSocketLoop::State::Bind(const asio::ip::address_v4& address, int first_port,
@@ -54,21 +82,45 @@ void UdpSocketLoop::State::Bind(const asio::ip::address_v4& address, int first_p
       throw std::runtime_error("cannot bind UDP port " + std::to_string(candidate) + ": " +
                                ec.message());
   }
+  SetReceiveBuffer(socket.native_handle());
   asio::error_code ignored;
-  socket.set_option(asio::socket_base::receive_buffer_size(kReceiveBufferBytes), ignored);
   port = socket.local_endpoint(ignored).port();
 }
 
-void UdpSocketLoop::State::Receive() {
-  socket.async_receive_from(asio::buffer(buffer), sender,
-                            [this](const asio::error_code& ec, std::size_t size) {
-                              if (ec == asio::error::operation_aborted) return;
-                              if (!ec && size > 0)
-                                receiver(Bytes(buffer.data(), size),
-                                         TMySocketHandle{sender.address().to_string(),
-                                                         sender.port()});
-                              Receive();
-                            });
+void UdpSocketLoop::State::ReceiveLoop() {
+  for (int i = 0; i < kReceiveBatch; ++i) {
+    vectors[i] = {slots.get() + static_cast<std::size_t>(i) * kLargestDatagram, kLargestDatagram};
+    headers[i].msg_hdr.msg_iov = &vectors[i];
+    headers[i].msg_hdr.msg_iovlen = 1;
+  }
+  while (!stopping) {
+    for (int i = 0; i < kReceiveBatch; ++i) {
+      headers[i].msg_hdr.msg_name = &senders[i];
+      headers[i].msg_hdr.msg_namelen = sizeof senders[i];
+    }
+    const int count = ::recvmmsg(socket.native_handle(), headers.data(), kReceiveBatch,
+                                 MSG_WAITFORONE, nullptr);
+    if (stopping) return;
+    for (int i = 0; i < count; ++i) {
+      const sockaddr_in& from = senders[i];
+      if (headers[i].msg_len == 0 || headers[i].msg_hdr.msg_namelen != sizeof from ||
+          from.sin_family != AF_INET)
+        continue;
+      receiver(std::string_view(static_cast<const char*>(vectors[i].iov_base), headers[i].msg_len),
+               SenderOf(from));
+    }
+  }
+}
+
+const TMySocketHandle& UdpSocketLoop::State::SenderOf(const sockaddr_in& from) {
+  if (from.sin_addr.s_addr != last_from.sin_addr.s_addr || from.sin_port != last_from.sin_port ||
+      last_sender.peer_ip.empty()) {
+    char text[INET_ADDRSTRLEN];
+    ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+    last_from = from;
+    last_sender = TMySocketHandle{text, ntohs(from.sin_port)};
+  }
+  return last_sender;
 }
 
 std::optional<asio::ip::address_v4> UdpSocketLoop::State::Resolve(std::string_view host) {
@@ -90,6 +142,38 @@ std::optional<asio::ip::address_v4> UdpSocketLoop::State::Resolve(std::string_vi
   return address;
 }
 
+void UdpSocketLoop::State::SendBatch(const sockaddr_in& to,
+                                     std::span<const std::string_view> datagrams) {
+  std::array<mmsghdr, kReceiveBatch> out{};
+  std::array<iovec, kReceiveBatch> parts{};
+  while (!datagrams.empty()) {
+    unsigned count = 0;
+    for (; count < kReceiveBatch && count < datagrams.size(); ++count) {
+      parts[count] = {const_cast<char*>(datagrams[count].data()), datagrams[count].size()};
+      out[count].msg_hdr = {};
+      out[count].msg_hdr.msg_name = const_cast<sockaddr_in*>(&to);
+      out[count].msg_hdr.msg_namelen = sizeof to;
+      out[count].msg_hdr.msg_iov = &parts[count];
+      out[count].msg_hdr.msg_iovlen = 1;
+    }
+    const int sent = ::sendmmsg(socket.native_handle(), out.data(), count, 0);
+    if (sent < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        // The first datagram failed for itself (too long, no route): the rest
+        // still go out.
+        datagrams = datagrams.subspan(1);
+        continue;
+      }
+      // The send buffer is full: wait until it has room.
+      asio::error_code ignored;
+      socket.wait(udp::socket::wait_write, ignored);
+      continue;
+    }
+    datagrams = datagrams.subspan(static_cast<std::size_t>(std::max(sent, 1)));
+  }
+}
+
 UdpSocketLoop::UdpSocketLoop(std::string_view bind_address, int port, bool search_port,
                              Receiver receiver)
     : state_(std::make_unique<State>()) {
@@ -103,16 +187,14 @@ UdpSocketLoop::UdpSocketLoop(std::string_view bind_address, int port, bool searc
     address = *resolved;
   }
   state_->Bind(address, port, search_port);
-  // The first receive switches the descriptor to non-blocking mode and records
-  // that in the socket's state before the thread starts; later receives only
-  // read that state, so synchronous sends on other threads share the socket
-  // with them without a data race (send_to waits by poll when the buffer is full).
-  state_->Receive();
-  state_->thread = std::thread([state = state_.get()] { state->io.run(); });
+  state_->thread = std::thread([state = state_.get()] { state->ReceiveLoop(); });
 }
 
 UdpSocketLoop::~UdpSocketLoop() {
-  state_->io.stop();
+  state_->stopping = true;
+  // Wakes the receive thread's blocked call (an unconnected socket reports
+  // that it is not connected, and is shut down all the same).
+  ::shutdown(state_->socket.native_handle(), SHUT_RDWR);
   state_->thread.join();
   asio::error_code ignored;
   state_->socket.close(ignored);
@@ -125,16 +207,30 @@ std::string UdpSocketLoop::ResolveIPv4(std::string_view host) {
   return address ? address->to_string() : std::string();
 }
 
-void UdpSocketLoop::Send(std::string_view host, int port, const std::vector<Bytes>& datagrams) {
+void UdpSocketLoop::Send(std::string_view host, int port, std::span<const Bytes> datagrams) {
   if (port <= 0 || port > kLastPort || datagrams.empty()) return;
   const auto address = state_->Resolve(host);
   if (!address) return;
-  const udp::endpoint to(*address, static_cast<unsigned short>(port));
-  for (const Bytes& datagram : datagrams) {
-    if (datagram.empty()) continue;
-    asio::error_code ignored;
-    state_->socket.send_to(asio::buffer(datagram), to, 0, ignored);
-  }
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(port));
+  to.sin_addr.s_addr = htonl(address->to_uint());
+  std::vector<std::string_view> views;
+  views.reserve(datagrams.size());
+  for (const Bytes& datagram : datagrams)
+    if (!datagram.empty()) views.emplace_back(datagram);
+  state_->SendBatch(to, views);
+}
+
+void UdpSocketLoop::Send(std::string_view host, int port, std::string_view datagram) {
+  if (port <= 0 || port > kLastPort || datagram.empty()) return;
+  const auto address = state_->Resolve(host);
+  if (!address) return;
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(port));
+  to.sin_addr.s_addr = htonl(address->to_uint());
+  state_->SendBatch(to, std::span(&datagram, 1));
 }
 
 }  // namespace corvane::net

@@ -1,13 +1,16 @@
 #pragma once
 // The UDP socket of the dialog transport and the one thread that reads it.
-// The receive thread hands each datagram with its sender to a callback and does
-// nothing else. Sends go out on the calling thread: the kernel takes a whole
-// datagram per sendto atomically, so any number of threads may send at once
-// while the receive thread reads. Asio stays inside the .cpp.
+// The receive thread wakes when datagrams wait, takes up to kReceiveBatch of
+// them per system call and hands each with its sender to a callback. Sends go
+// out on the calling thread, a list of datagrams in as few system calls as the
+// kernel allows: it takes each datagram whole and atomically, so any number of
+// threads may send at once while the receive thread reads. Asio stays inside
+// the .cpp.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +21,11 @@ namespace corvane::net {
 
 class UdpSocketLoop {
  public:
-  // Runs on the receive thread; must only hand the datagram on.
-  using Receiver = std::function<void(Bytes datagram, TMySocketHandle sender)>;
+  // Runs on the receive thread and must return promptly: the datagram's bytes
+  // are only valid during the call.
+  using Receiver = std::function<void(std::string_view datagram, const TMySocketHandle& sender)>;
+
+  static constexpr int kReceiveBatch = 64;
 
   // Binds UDP at port (0: any free port) on bind_address (dotted IPv4 text or
   // a host name; empty: every local IPv4 address) and starts the receive
@@ -28,7 +34,8 @@ class UdpSocketLoop {
   // when no bind succeeds, or the address when it cannot be resolved.
   UdpSocketLoop(std::string_view bind_address, int port, bool search_port, Receiver receiver);
   // Stops and joins the receive thread and closes the socket. The owner makes
-  // sure no Send is running (TXTcpUDP holds its socket lock).
+  // sure no Send is running or starts (TXTcpUDP first takes the loop out from
+  // under its socket lock).
   ~UdpSocketLoop();
   UdpSocketLoop(const UdpSocketLoop&) = delete;
   UdpSocketLoop& operator=(const UdpSocketLoop&) = delete;
@@ -41,8 +48,10 @@ class UdpSocketLoop {
   // Sends each datagram, in order, on the calling thread to host (dotted IPv4
   // text or a host name, resolved on the calling thread and remembered) and
   // port. Blocks only while the socket's send buffer is full. Errors, an
-  // unknown host and an out-of-range port are swallowed.
-  void Send(std::string_view host, int port, const std::vector<Bytes>& datagrams);
+  // unknown host and an out-of-range port are swallowed; empty datagrams are
+  // skipped.
+  void Send(std::string_view host, int port, std::span<const Bytes> datagrams);
+  void Send(std::string_view host, int port, std::string_view datagram);
 
  private:
   struct State;

@@ -60,8 +60,9 @@ void TXTcpUDP::Open() {
   std::unique_lock lock(socket_lock_);
   if (socket_) return;
   socket_ = std::make_unique<UdpSocketLoop>(
-      bind_address_, port_, auto_sear_port_, [this](Bytes datagram, TMySocketHandle sender) {
-        queue_.Push(TADlgInfo{std::move(datagram), std::move(sender)});
+      bind_address_, port_, auto_sear_port_,
+      [this](std::string_view datagram, const TMySocketHandle& sender) {
+        Received(datagram, sender);
       });
   port_ = socket_->Port();
 }
@@ -74,10 +75,15 @@ void TXTcpUDP::StartWorkers() {
 }
 
 void TXTcpUDP::Close() {
+  std::unique_ptr<UdpSocketLoop> closing;
   {
     std::unique_lock lock(socket_lock_);
-    socket_.reset();
+    closing = std::move(socket_);
   }
+  // Destroyed outside the lock: its receive thread may be inside a handler
+  // that sends (and so waits for the lock) when it is joined. No send can
+  // still use it: they all hold the lock shared while they do.
+  closing.reset();
   queue_.Stop();
   for (std::thread& worker : workers_) worker.join();
   workers_.clear();
@@ -99,7 +105,7 @@ void TXTcpUDP::SendDialog(std::string_view host, int port, std::string_view payl
 
 void TXTcpUDP::SendRaw(std::string_view host, int port, std::string_view bytes) {
   std::shared_lock lock(socket_lock_);
-  if (socket_) socket_->Send(host, port, {Bytes(bytes)});
+  if (socket_) socket_->Send(host, port, bytes);
 }
 
 Bytes TXTcpUDP::Request(std::string_view host, int port, int timeout_ms, bool encipher,
@@ -149,6 +155,21 @@ std::optional<TMySocketHandle> TXTcpUDP::Destination(std::string_view host, int 
   std::string ip = socket_->ResolveIPv4(host);
   if (ip.empty()) return std::nullopt;
   return TMySocketHandle{std::move(ip), static_cast<std::uint16_t>(port)};
+}
+
+void TXTcpUDP::Received(std::string_view datagram, const TMySocketHandle& sender) {
+  if (data_on_receive_thread_ && KindOf(datagram) == DatagramKind::kData) {
+    if (!on_exec_recei_data_) return;
+    // The scratch keeps its capacity, so a stream of blocks costs no allocation.
+    receive_scratch_.assign(datagram);
+    try {
+      on_exec_recei_data_(receive_scratch_, sender);
+    } catch (...) {
+      // A bad datagram or a throwing handler must not end the receive thread.
+    }
+    return;
+  }
+  queue_.Push(TADlgInfo{Bytes(datagram), sender});
 }
 
 void TXTcpUDP::WorkerLoop() {

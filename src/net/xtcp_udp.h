@@ -7,11 +7,14 @@
 // sending back the handler's answer under the same serial. Raw datagrams of
 // kinds "1" and "2" pass through untouched to their own events.
 //
-// Threads: one receive thread only copies datagrams into a bounded queue
+// Threads: one receive thread copies datagrams into a bounded queue
 // (QueueCapacity, 500 unless set; more are dropped and counted); WorkEventThd
 // workers, by default one step below normal priority, take them from it
 // and raise the events, so handlers run on worker threads, many at a time and in
-// no fixed order. Handlers must not touch UI objects, must not call Close, and
+// no fixed order. With DataOnReceiveThread set, raw datagrams of kind "1" skip
+// the queue and OnExecReceiData runs on the receive thread itself: a stream of
+// small datagrams then costs no hand-off and no wake-up of a worker each, and
+// that handler must neither block nor wait for a reply. Handlers must not touch UI objects, must not call Close, and
 // should return promptly: Close waits for them. Sends go out on the calling
 // thread (a worker's answer on that worker); a send after Close does nothing.
 //
@@ -104,6 +107,9 @@ class TXTcpUDP {
   // the interface stays responsive) or at the process's own (a server).
   bool LowerWorkerPriority() const { return lower_worker_priority_; }
   void SetLowerWorkerPriority(bool on) { lower_worker_priority_ = on; }
+  // Kind "1" datagrams raised on the receive thread (see Threads above).
+  bool DataOnReceiveThread() const { return data_on_receive_thread_; }
+  void SetDataOnReceiveThread(bool on) { data_on_receive_thread_ = on; }
 
   void SetOnExecAStrCMD(ExecAStrCMD handler) { on_exec_astr_cmd_ = std::move(handler); }
   void SetOnExecReceiData(ExecData handler) { on_exec_recei_data_ = std::move(handler); }
@@ -150,6 +156,7 @@ class TXTcpUDP {
   std::size_t WaitingDialogs() const;
 
  private:
+  void Received(std::string_view datagram, const TMySocketHandle& sender);
   void WorkerLoop();
   void Process(const TADlgInfo& info);
   // Where a request to host and port goes: the host resolved to dotted IPv4.
@@ -166,6 +173,8 @@ class TXTcpUDP {
   int work_event_thd_ = kDefaultWorkers;
   bool client_mod_ = true;
   bool lower_worker_priority_ = true;
+  bool data_on_receive_thread_ = false;
+  Bytes receive_scratch_;  // the receive thread's copy of a kind "1" datagram
   std::atomic<int> wait_reply_ms_ = kDefaultWaitReplyMs;
 
   ExecAStrCMD on_exec_astr_cmd_;

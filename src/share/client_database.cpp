@@ -1,6 +1,7 @@
 #include "share/client_database.h"
 
 #include <system_error>
+#include <utility>
 
 #include "share/sqlcipher_names.h"
 
@@ -68,6 +69,11 @@ std::string DbText(const DbValue& value) {
   if (const auto* text = std::get_if<std::string>(&value)) return *text;
   if (const auto* number = std::get_if<std::int64_t>(&value)) return std::to_string(*number);
   return {};
+}
+
+std::string DbText(DbValue&& value) {
+  if (auto* text = std::get_if<std::string>(&value)) return std::move(*text);
+  return DbText(std::as_const(value));
 }
 
 std::int64_t DbInt(const DbValue& value) {
@@ -209,7 +215,7 @@ bool ClientDatabase::Exec(std::string_view sql, const std::vector<DbValue>& bind
 }
 
 bool ClientDatabase::Query(std::string_view sql, const std::vector<DbValue>& binds,
-                           const std::function<void(const DbRow& row)>& each_row) {
+                           const std::function<void(DbRow& row)>& each_row) {
   std::lock_guard guard(lock_);
   sqlite3_stmt* statement = Prepare(sql);
   if (!statement || !Bind(statement, binds)) return false;

@@ -59,6 +59,8 @@ std::filesystem::path ClientDatabasePath(const std::filesystem::path& user_folde
 
 // Text of a value: the text itself, a number in decimal, "" for NULL.
 std::string DbText(const DbValue& value);
+// The same, taking a text out of the value rather than copying it.
+std::string DbText(DbValue&& value);
 // Number of a value: the number, a decimal text, 0 otherwise.
 std::int64_t DbInt(const DbValue& value);
 
@@ -84,7 +86,7 @@ class ClientDatabase {
   bool Exec(std::string_view sql, const std::vector<DbValue>& binds = {});
   // A query (OpenQuery): each result row in order. False on any error.
   bool Query(std::string_view sql, const std::vector<DbValue>& binds,
-             const std::function<void(const DbRow& row)>& each_row);
+             const std::function<void(DbRow& row)>& each_row);
   // Runs body in one transaction: committed when it returns true, rolled back
   // otherwise or when it throws (the exception goes on). Nested calls join
   // the outer transaction.

@@ -1,5 +1,7 @@
 #include "share/files.h"
 
+#include <algorithm>
+
 namespace corvane::share {
 
 const TAFile* TFiles::Find(std::string_view file_id) const {
@@ -11,6 +13,15 @@ bool TFiles::Add(TAFile file) {
   if (!by_id_.emplace(file.file_id, files_.size()).second) return false;
   files_.push_back(std::move(file));
   return true;
+}
+
+void TFiles::Reserve(std::size_t more) {
+  // At least doubling, so batches that take turns between folders stay cheap.
+  const std::size_t wanted = files_.size() + more;
+  if (wanted <= files_.capacity()) return;
+  const std::size_t room = std::max(wanted, 2 * files_.size());
+  files_.reserve(room);
+  by_id_.reserve(room);
 }
 
 bool TFiles::SetDate(std::string_view file_id, std::int64_t date) {

@@ -38,6 +38,9 @@ class TFiles {
   const TAFile* Find(std::string_view file_id) const;
   // False (nothing added) when the FileID is already in this folder.
   bool Add(TAFile file);
+  // Room for `more` files beyond those held, so a large batch is added
+  // without growing the lookup table again and again.
+  void Reserve(std::size_t more);
   // False when the FileID is not here.
   bool SetDate(std::string_view file_id, std::int64_t date);
   // The removed file; file_id empty when it was not here.

@@ -62,9 +62,17 @@ bool TFilesGroup::AddFile(TAFile file) {
 std::size_t TFilesGroup::AddFiles(std::vector<TAFile> files, std::vector<TAFile>* added) {
   std::size_t count = 0;
   Guard guard(lock_);
+  // At least doubling: chunk after chunk of a scan does not rehash every time.
+  const std::size_t wanted = folder_of_id_.size() + files.size();
+  if (static_cast<float>(wanted) >
+      static_cast<float>(folder_of_id_.bucket_count()) * folder_of_id_.max_load_factor())
+    folder_of_id_.reserve(std::max(wanted, 2 * folder_of_id_.size()));
   TFiles* folder = nullptr;
   for (TAFile& file : files) {
-    if (!folder || folder->Folder() != file.folder) folder = FindFolder(file.folder);
+    if (!folder || folder->Folder() != file.folder) {
+      folder = FindFolder(file.folder);
+      if (folder) folder->Reserve(files.size());
+    }
     if (!folder || folder_of_id_.count(file.file_id)) continue;
     if (added) added->push_back(file);
     std::string id = file.file_id;
@@ -117,6 +125,17 @@ std::vector<TAFile> TFilesGroup::FilesOf(std::string_view folder) const {
   Guard guard(lock_);
   const TFiles* files = FindFolder(folder);
   return files ? files->Files() : std::vector<TAFile>{};
+}
+
+std::unordered_map<std::string, std::int64_t> TFilesGroup::PathSizes(
+    std::string_view folder) const {
+  std::unordered_map<std::string, std::int64_t> sizes;
+  Guard guard(lock_);
+  if (const TFiles* files = FindFolder(folder)) {
+    sizes.reserve(files->Count());
+    for (const TAFile& file : files->Files()) sizes.emplace(file.path, file.size);
+  }
+  return sizes;
 }
 
 std::vector<TAFile> TFilesGroup::AllFiles() const {

@@ -56,6 +56,9 @@ class TFilesGroup {
   std::optional<TAFile> FindByFileID(std::string_view file_id) const;
   // Copies of a folder's files (empty when absent).
   std::vector<TAFile> FilesOf(std::string_view folder) const;
+  // Path -> size of a folder's files (empty when absent): what a re-scan
+  // holds the disk against, without copying whole files.
+  std::unordered_map<std::string, std::int64_t> PathSizes(std::string_view folder) const;
   // Every file of every folder, folder by folder.
   std::vector<TAFile> AllFiles() const;
   // Files of one folder, or of all with an empty path.

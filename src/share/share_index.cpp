@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 
 #include "app/file_paths.h"
 #include "platform/gbk_codec.h"
@@ -96,8 +97,20 @@ void ShareIndex::SaveFolder(const std::string& folder) {
   Status("开始保存共享文件列表到数据库中...");
   // Callers hold the folder's refresh count, so its removal waits for this
   // save and never sees its rows come back.
-  if (group_.FindFolder(folder)) store_.SaveFolderFiles(folder, group_.FilesOf(folder));
+  if (group_.FindFolder(folder)) {
+    const bool saved = store_.SaveFolderFiles(folder, group_.FilesOf(folder));
+    std::lock_guard guard(folder_lock_);
+    if (saved)
+      unsaved_folders_.erase(folder);
+    else
+      unsaved_folders_.insert(folder);
+  }
   Status("保存共享文件列表到数据库中完成");
+}
+
+bool ShareIndex::SaveFailed(const std::string& folder) const {
+  std::lock_guard guard(folder_lock_);
+  return unsaved_folders_.contains(folder);
 }
 
 void ShareIndex::LoadShares() {
@@ -168,6 +181,13 @@ int ShareIndex::AddShareSubfolders(const std::string& path) {
 }
 
 std::vector<TAFile> ShareIndex::ScanFolder(const std::string& folder, std::stop_token stop) {
+  return AddFound(folder, app::FindFiles(folder, "*.*"), group_.PathSizes(folder), stop);
+}
+
+std::vector<TAFile> ShareIndex::AddFound(const std::string& folder,
+                                         const std::vector<std::string>& paths,
+                                         const std::unordered_map<std::string, std::int64_t>& known,
+                                         std::stop_token stop) {
   Status("开始加载 " + folder + " 下的文件...");
   std::vector<TAFile> found;
   std::vector<TAFile> added;
@@ -175,21 +195,25 @@ std::vector<TAFile> ShareIndex::ScanFolder(const std::string& folder, std::stop_
     group_.AddFiles(std::move(found), &added);
     found.clear();
   };
-  for (const std::string& path : app::FindFiles(folder, "*.*")) {
+  for (const std::string& path : paths) {
     if (stop.stop_requested()) break;
-    const std::string name = path.substr(path.rfind('/') + 1);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    // Same path, same size: the same FileID, held already.
+    if (const auto held = known.find(path); held != known.end() && held->second == info.st_size)
+      continue;
     if (!platform::IsValidUtf8(path)) {
       Log("skipped, the name is not valid UTF-8: " + path);
       continue;
     }
+    const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
     if (!platform::TryUtf8ToGbk(name)) {
       Log("skipped, the name cannot be carried in GBK: " + path);
       continue;
     }
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    if (group_.HasFileID(MakeLocalFile(folder, path, info.st_size, 0).file_id)) continue;
-    found.push_back(MakeLocalFile(folder, path, info.st_size, info.st_mtime));
+    TAFile file = MakeLocalFile(folder, path, info.st_size, info.st_mtime);
+    if (group_.HasFileID(file.file_id)) continue;
+    found.push_back(std::move(file));
     if (found.size() >= kAddChunk) flush();
   }
   flush();
@@ -268,16 +292,33 @@ bool ShareIndex::DeleteSharedFile(const std::string& file_id) {
 void ShareIndex::RefreshFolder(const std::string& folder, std::stop_token stop) {
   if (!BeginRefresh(folder)) return;
   Status("开始检查与更新本地文件列表...");
-  std::vector<TAFile> gone;
-  for (const TAFile& file : group_.FilesOf(folder)) {
-    std::error_code ec;
-    if (!fs::exists(file.path, ec) && !ec) gone.push_back(file);
+  // One walk answers both questions: which indexed files left the disk and
+  // which files are new. A file the walk found exists; only the others are
+  // looked up one by one.
+  const std::vector<std::string> paths = app::FindFiles(folder, "*.*");
+  std::unordered_map<std::string, std::int64_t> known = group_.PathSizes(folder);
+  std::unordered_set<std::string> missing;
+  {
+    const std::unordered_set<std::string_view> walked(paths.begin(), paths.end());
+    for (const auto& [path, size] : known) {
+      std::error_code ec;
+      if (!walked.contains(path) && !fs::exists(path, ec) && !ec) missing.insert(path);
+    }
   }
-  for (const TAFile& file : gone) group_.RemoveFile(file.file_id);
+  std::vector<TAFile> gone;
+  if (!missing.empty())
+    for (const TAFile& file : group_.FilesOf(folder))
+      if (missing.contains(file.path)) gone.push_back(file);
+  for (const TAFile& file : gone) {
+    group_.RemoveFile(file.file_id);
+    known.erase(file.path);
+  }
   announcer_.Withdraw(gone, stop);
-  const std::vector<TAFile> added = ScanFolder(folder, stop);
+  const std::vector<TAFile> added = AddFound(folder, paths, known, stop);
   announcer_.Announce(added, stop);
-  if (!stop.stop_requested()) SaveFolder(folder);
+  // An unchanged folder's rows are already what a save would write.
+  if (!stop.stop_requested() && (!gone.empty() || !added.empty() || SaveFailed(folder)))
+    SaveFolder(folder);
   Status("检查与更新本地文件列表成功");
   EndRefresh(folder);
   Changed();

@@ -25,6 +25,8 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "net/job_runner.h"
@@ -145,6 +147,12 @@ class ShareIndex {
 
  private:
   void ScanAnnounceSave(const std::string& folder, std::stop_token stop);
+  // Adds the files among `paths` (a walk of `folder`) that the index can
+  // carry and does not hold yet. A path `known` holds at the size the disk
+  // gives is unchanged and skipped without further checks.
+  std::vector<TAFile> AddFound(const std::string& folder, const std::vector<std::string>& paths,
+                               const std::unordered_map<std::string, std::int64_t>& known,
+                               std::stop_token stop);
   // A regular file whose path is UTF-8 and whose name GBK can carry.
   bool IsCarriedFile(const std::string& path) const;
   // Adds the file to `folder` (in the group), stores and announces it alone;
@@ -153,6 +161,9 @@ class ShareIndex {
                       const std::string& delivered_by);
   bool SaveFolderList();
   void SaveFolder(const std::string& folder);
+  // A save of the folder failed since its last good one: a re-scan saves it
+  // even when the disk did not change.
+  bool SaveFailed(const std::string& folder) const;
   // Holds a folder's refresh count; false when the folder is gone or going.
   bool BeginRefresh(const std::string& folder);
   void EndRefresh(const std::string& folder);
@@ -167,8 +178,9 @@ class ShareIndex {
   ShareIndexHooks hooks_;
   ShareAnnouncer announcer_;
   TFilesGroup group_;
-  mutable std::mutex folder_lock_;  // download_folder_
+  mutable std::mutex folder_lock_;  // download_folder_, unsaved_folders_
   std::string download_folder_;
+  std::unordered_set<std::string> unsaved_folders_;  // guarded by folder_lock_
   std::atomic<int> busy_ = 0;
   std::atomic<bool> refresh_all_ran_ = false;
   std::atomic<int> server_files_added_ = 0;

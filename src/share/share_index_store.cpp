@@ -34,15 +34,17 @@ bool ShareIndexStore::SaveFolders(const std::vector<std::string>& folders) {
 std::vector<TAFile> ShareIndexStore::LoadFiles(const std::string& folder) {
   std::vector<TAFile> files;
   db_.Query("select GUID, FileSize, FileType, FileDir from MyShareFile where FolderName = ?",
-            {folder}, [&](const DbRow& row) {
+            {folder}, [&](DbRow& row) {
               TAFile file;
-              file.path = DbText(row[3]);
+              // The path and type are moved out of the row, not copied: a
+              // start-up loads every shared file this way.
+              file.path = DbText(std::move(row[3]));
               if (file.path.empty()) return;
               file.name = file.path.substr(file.path.rfind('/') + 1);
               file.file_id = app::AsciiLower(DbText(row[0]));
               file.folder = folder;
               file.size = DbInt(row[1]);
-              file.type = DbText(row[2]);
+              file.type = DbText(std::move(row[2]));
               files.push_back(std::move(file));
             });
   return files;

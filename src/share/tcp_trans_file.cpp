@@ -1,6 +1,7 @@
 #include "share/tcp_trans_file.h"
 
 #include <chrono>
+#include <utility>
 
 #include "net/command_record.h"
 #include "share/down_history_log.h"
@@ -360,10 +361,12 @@ void TTCPTransFile::ServeBlocks(const PeerMessage& message, const std::string& h
       !exchanges_.Completed(host, port, message.file_id, message.account) ||
       (message.has_holder_path &&
        !PathAllowed(message.account, message.file_id, message.holder_path, host, port));
+  bool first = true;
   for (const std::uint64_t block : message.blocks) {
     TUpFileAdm::Served served;
     if (!refused)
-      served = uploads_.ServeBlock(message.account, message.file_id, message.holder_path, block);
+      served = uploads_.ServeBlock(message.account, message.file_id, message.holder_path, block,
+                                   std::exchange(first, false));
     if (!served.bytes) {
       const bool full = served.uploads >= uploads_.ChannelLimit();
       Report(std::string(full ? "Error 33267 出错,下载源超限:" : "Error 8218 出错,没取到数据:") +

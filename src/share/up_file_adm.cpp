@@ -72,7 +72,8 @@ std::string TUpFileAdm::PathFor(const std::string& file_id, const std::string& h
 }
 
 TUpFileAdm::Served TUpFileAdm::ServeBlock(std::int64_t account, const std::string& file_id,
-                                          const std::string& holder_path, std::uint64_t block) {
+                                          const std::string& holder_path, std::uint64_t block,
+                                          bool check_file) {
   std::lock_guard guard(lock_);
   Served served;
   served.uploads = std::max<int>(1, static_cast<int>(entries_.size()));
@@ -105,7 +106,7 @@ TUpFileAdm::Served TUpFileAdm::ServeBlock(std::int64_t account, const std::strin
 
   entry->bound_account = account;
   entry->last_request_ms = clock_();
-  if (block >= entry->block_count || Vanished(entry->fd)) {
+  if (block >= entry->block_count || (check_file && Vanished(entry->fd))) {
     Report("Error 7564 出错,取数据点出错 - " + entry->path);
     return served;
   }

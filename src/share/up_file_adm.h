@@ -71,9 +71,10 @@ class TUpFileAdm {
 
   // Block `block` of the file under `file_id` for `account`. holder_path: the
   // path the requester named (already allowed by the caller), else empty and
-  // the share index gives it.
+  // the share index gives it. check_file: look again whether the open file
+  // was deleted meanwhile; the blocks of one request need it only once.
   Served ServeBlock(std::int64_t account, const std::string& file_id,
-                    const std::string& holder_path, std::uint64_t block);
+                    const std::string& holder_path, std::uint64_t block, bool check_file = true);
   // The answer to a file information request (code 36): "MaxSend" when the
   // entries have reached the channel limit, "FileNoExists" when the path is
   // empty, missing or has no digest, else the digest (an entry's for the same

@@ -23,7 +23,7 @@ TWriteFileAdm::~TWriteFileAdm() {
   thread_.request_stop();
   if (thread_.joinable()) thread_.join();
   std::lock_guard files_lock(files_mutex_);
-  for (const Write& write : TakeQueue()) Apply(write);
+  Apply(TakeQueue());
   for (auto& [key, file] : files_) ::close(file.fd);
   files_.clear();
 }
@@ -80,9 +80,17 @@ bool TWriteFileAdm::IsRegistered(const std::filesystem::path& path) const {
 
 void TWriteFileAdm::QueueWrite(const std::filesystem::path& path, std::span<const char> bytes,
                                std::uint64_t offset) {
-  Write write{Key(path), std::vector<char>(bytes.begin(), bytes.end()), offset};
   std::lock_guard queue_lock(queue_mutex_);
-  queue_.push_back(std::move(write));
+  std::vector<Write>& writes = queue_.writes;
+  const bool same_file = !writes.empty() && path.native() == queued_path_;
+  if (same_file && writes.back().offset + writes.back().length == offset) {
+    writes.back().length += bytes.size();
+  } else {
+    writes.push_back(Write{same_file ? writes.back().key : Key(path), offset,
+                           queue_.bytes.size(), bytes.size(), bytes.size()});
+    if (!same_file) queued_path_ = path.native();
+  }
+  queue_.bytes.insert(queue_.bytes.end(), bytes.begin(), bytes.end());
 }
 
 void TWriteFileAdm::Close(const std::filesystem::path& path) {
@@ -90,23 +98,31 @@ void TWriteFileAdm::Close(const std::filesystem::path& path) {
   std::lock_guard files_lock(files_mutex_);
   const auto found = files_.find(key);
   if (found == files_.end()) return;
-  std::vector<Write> mine;
+  Queue mine;
   {
     std::lock_guard queue_lock(queue_mutex_);
-    // Stable: the other paths' writes keep their order for the writer thread.
-    auto others = std::stable_partition(queue_.begin(), queue_.end(),
+    // Stable: the other paths' writes keep their order for the writer thread;
+    // their bytes stay where they are in the buffer.
+    std::vector<Write>& writes = queue_.writes;
+    auto others = std::stable_partition(writes.begin(), writes.end(),
                                         [&key](const Write& write) { return write.key != key; });
-    mine.assign(std::make_move_iterator(others), std::make_move_iterator(queue_.end()));
-    queue_.erase(others, queue_.end());
+    for (auto write = others; write != writes.end(); ++write) {
+      const auto from = queue_.bytes.begin() + static_cast<std::ptrdiff_t>(write->start);
+      mine.writes.push_back({key, write->offset, mine.bytes.size(), write->length, write->first});
+      mine.bytes.insert(mine.bytes.end(), from, from + static_cast<std::ptrdiff_t>(write->length));
+    }
+    writes.erase(others, writes.end());
+    // A later write of this path must not join a run that has gone.
+    queued_path_.clear();
   }
-  for (const Write& write : mine) Apply(write);
+  Apply(mine);
   ::close(found->second.fd);
   files_.erase(found);
 }
 
 void TWriteFileAdm::Flush() {
   std::lock_guard files_lock(files_mutex_);
-  for (const Write& write : TakeQueue()) Apply(write);
+  Apply(TakeQueue());
   for (auto& [key, file] : files_) ::fdatasync(file.fd);
 }
 
@@ -122,35 +138,45 @@ void TWriteFileAdm::Run(std::stop_token stop) {
       // The batch is taken under the files lock, so a Close between taking and
       // applying can never find its path's earlier writes missing.
       std::lock_guard files_lock(files_mutex_);
-      for (const Write& write : TakeQueue()) Apply(write);
+      Queue batch = TakeQueue();
+      Apply(batch);
+      batch.bytes.clear();
+      std::lock_guard queue_lock(queue_mutex_);
+      if (spare_bytes_.capacity() < batch.bytes.capacity()) spare_bytes_.swap(batch.bytes);
     } catch (const std::exception& error) {
       Report(std::string("Error 0033:") + error.what());
     }
   }
 }
 
-std::vector<TWriteFileAdm::Write> TWriteFileAdm::TakeQueue() {
-  std::vector<Write> batch;
+TWriteFileAdm::Queue TWriteFileAdm::TakeQueue() {
+  Queue batch;
   std::lock_guard queue_lock(queue_mutex_);
-  batch.swap(queue_);
+  std::swap(batch, queue_);
+  queue_.bytes.swap(spare_bytes_);
+  queued_path_.clear();
   return batch;
 }
 
-void TWriteFileAdm::Apply(const Write& write) {
-  const auto found = files_.find(write.key);
-  if (found == files_.end()) {
-    if (hooks_.beep) hooks_.beep();
-    return;
+void TWriteFileAdm::Apply(const Queue& queue) {
+  for (const Write& write : queue.writes) {
+    const auto found = files_.find(write.key);
+    if (found == files_.end()) {
+      if (hooks_.beep) hooks_.beep();
+      continue;
+    }
+    WriteAt(found->second, std::span(queue.bytes).subspan(write.start, write.length), write.first,
+            write.offset);
   }
-  WriteAt(found->second, write.bytes, write.offset);
 }
 
-void TWriteFileAdm::WriteAt(OpenFile& file, std::span<const char> bytes, std::uint64_t offset) {
+void TWriteFileAdm::WriteAt(OpenFile& file, std::span<const char> bytes, std::size_t first,
+                            std::uint64_t offset) {
   if (bytes.empty()) return;
   if (offset > file.end) {
-    // The gap up to the block is filled with whole copies of the block, then a
-    // leading part of it, so the file never has a hole.
-    file.end = FillWithCopies(file.fd, bytes, file.end, offset);
+    // The gap up to the run is filled with whole copies of its first block,
+    // then a leading part of it, so the file never has a hole.
+    file.end = FillWithCopies(file.fd, bytes.first(first), file.end, offset);
     if (file.end < offset) {
       Report("Error 0033:write failed");
       return;

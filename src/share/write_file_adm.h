@@ -2,6 +2,9 @@
 // The block writer (TWriteFileAdm): one per program. Block arrivals run on the
 // transport's receiving threads and never touch the disk; they queue a copy of
 // the block here and one writer thread applies the queue in order every 20 ms.
+// The copies go into one growing buffer, and a block that continues the one
+// queued just before it in the same file joins it, so blocks arriving in order
+// cost no allocation each and reach the disk in one write per run.
 // Each registered temporary file stays open (read/write) until Close, so a
 // download costs one open and one close however many blocks it has.
 //
@@ -66,10 +69,17 @@ class TWriteFileAdm {
   void Flush();
 
  private:
+  // A run of bytes for one file, kept in the queue's buffer.
   struct Write {
     std::string key;  // the path with ASCII letters lower-cased
-    std::vector<char> bytes;
     std::uint64_t offset = 0;
+    std::size_t start = 0;   // in the buffer
+    std::size_t length = 0;
+    std::size_t first = 0;   // length of the run's first block: the pattern for a gap
+  };
+  struct Queue {
+    std::vector<Write> writes;
+    std::vector<char> bytes;
   };
   struct OpenFile {
     int fd = -1;
@@ -81,16 +91,20 @@ class TWriteFileAdm {
 
   void Run(std::stop_token stop);
   // Takes the whole queue; writes of one batch keep their order.
-  std::vector<Write> TakeQueue();
+  Queue TakeQueue();
   // Callers hold files_mutex_.
-  void Apply(const Write& write);
-  void WriteAt(OpenFile& file, std::span<const char> bytes, std::uint64_t offset);
+  void Apply(const Queue& queue);
+  void WriteAt(OpenFile& file, std::span<const char> bytes, std::size_t first,
+               std::uint64_t offset);
   void Report(const std::string& text) const;
 
   Hooks hooks_;
 
-  std::mutex queue_mutex_;  // guards queue_ only; held for an append or a swap
-  std::vector<Write> queue_;
+  std::mutex queue_mutex_;  // guards the three below; held for an append or a swap
+  Queue queue_;
+  std::string queued_path_;  // the path of the last write queued, as given
+  // The buffer the writer thread emptied last, handed back so its capacity is reused.
+  std::vector<char> spare_bytes_;
 
   // Guards files_ and every write to them. The writer thread holds it while it
   // applies a batch, so Close (which also takes it) sees the earlier writes of

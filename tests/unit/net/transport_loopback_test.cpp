@@ -476,6 +476,46 @@ TEST(TransportLoopbackTest, RawKindsGoWholeToTheirEventsAndUnusedKindsAreDropped
   EXPECT_EQ(events[0].msg, "odd kind");
 }
 
+// Data datagrams raised on the receive thread neither wait for a worker nor
+// queue behind one: a burst far beyond the queue's capacity, sent while the
+// only worker is stuck in a handler, arrives whole and in order.
+TEST(TransportLoopbackTest, DataOnTheReceiveThreadPassesABurstWhileEveryWorkerIsBusy) {
+  EventLog data;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<std::thread::id> worker;
+  std::atomic<bool> data_on_worker{false};
+  std::atomic<std::thread::id> worker_id;
+  TXTcpUDP transport;
+  transport.SetDataOnReceiveThread(true);
+  transport.SetOnExecAStrCMD([&](const Bytes&, const Bytes&, const TMySocketHandle&, bool&,
+                                 Bytes&) {
+    worker.set_value(std::this_thread::get_id());
+    released.wait();
+  });
+  transport.SetOnExecReceiData([&](const Bytes& bytes, const TMySocketHandle& from) {
+    if (std::this_thread::get_id() == worker_id) data_on_worker = true;
+    data.Add({"", bytes, from});
+  });
+  OpenOnAnyPort(transport, 1);
+  RawPeer raw;
+  raw.SendTo(transport.Port(), PlainDatagram(Serial(1, 1), "", "hold the worker"));
+  worker_id = worker.get_future().get();
+
+  constexpr int kBurst = 3 * static_cast<int>(TDlgInfoGroup::kDefaultCapacity);
+  const Bytes filler = Pattern(1000);
+  for (int i = 0; i < kBurst; ++i) raw.SendTo(transport.Port(), "1" + std::to_string(i) + ":" + filler);
+  const bool all_arrived = data.WaitFor(kBurst);
+  release.set_value();
+  ASSERT_TRUE(all_arrived) << data.Size() << " of " << kBurst;
+  const auto events = data.Events();
+  for (int i = 0; i < kBurst; ++i)
+    ASSERT_EQ(events[static_cast<std::size_t>(i)].msg, "1" + std::to_string(i) + ":" + filler);
+  EXPECT_EQ(events.back().binding.peer_port, raw.Port());
+  EXPECT_FALSE(data_on_worker);
+  EXPECT_EQ(transport.DroppedDatagrams(), 0u);
+}
+
 TEST(TransportLoopbackTest, GarbageIsDroppedWithoutAnswerAndTheTransportStillWorks) {
   EventLog log;
   TXTcpUDP transport;

@@ -186,6 +186,32 @@ TEST(ShareIndexTest, RefreshDropsVanishedFilesAndAddsNewOnes) {
   EXPECT_EQ(rig.index->RefreshAllFolders(), RefreshAllResult::kAlreadyRan);
 }
 
+// A re-scan holds the disk against what the index has: an unchanged folder
+// sends nothing, and a file that changed its size comes back under the FileID
+// of its new size, which is saved.
+TEST(ShareIndexTest, ARescanSendsNothingForAnUnchangedFolderAndTakesAResizedFile) {
+  ShareRig rig;
+  const std::string folder = (rig.dir / "u").string();
+  rig.Song("u/a.mp3", 5);
+  rig.Song("u/deeper/b.mp3", 7);
+  rig.Share(folder);
+  rig.ClearSent();
+  rig.index->RefreshFolder(folder);
+  EXPECT_TRUE(rig.EntryIds("0").empty());
+  EXPECT_TRUE(rig.EntryIds("1").empty());
+  EXPECT_EQ(rig.index->CountFiles(), 2u);
+
+  rig.Song("u/deeper/b.mp3", 9);
+  rig.index->RefreshFolder(folder);
+  EXPECT_EQ(rig.EntryIds("0"), std::vector<std::string>{Id("b.mp3", 9)});
+  EXPECT_TRUE(rig.EntryIds("1").empty());
+  rig.Close();
+  rig.Open();
+  rig.index->LoadShares();
+  EXPECT_TRUE(rig.index->FindByFileID(Id("a.mp3", 5)));
+  EXPECT_TRUE(rig.index->FindByFileID(Id("b.mp3", 9)));
+}
+
 TEST(ShareIndexTest, ChecksumSyncAnnouncesAgainOnlyWhenTheServerDiffers) {
   ShareRig rig;
   rig.Song("c/Ab.mp3", 3);
