@@ -106,7 +106,7 @@ class InProcessService {
       : store_(data / "corvane-server.db"),
         files_(data / "corvane-shares.db"),
         hasher_(settings_.pwhash),
-        pushes_(main_, message_, [] { return std::int64_t{0}; }),
+        pushes_(main_, message_, probe_, [] { return std::int64_t{0}; }),
         ctx_{settings_, store_, sessions_, hasher_, pushes_, codes_, [] { return std::int64_t{0}; },
              [] { return std::int64_t{0}; }},
         service_(ctx_, files_) {
@@ -133,7 +133,7 @@ class InProcessService {
   server::SqliteSharedFileStore files_;
   server::SessionTable sessions_;
   server::PasswordHasher hasher_;
-  net::TXTcpUDP main_, message_;
+  net::TXTcpUDP main_, message_, probe_;
   server::PushSender pushes_;
   server::VerificationCodes codes_;
   server::ServerContext ctx_;

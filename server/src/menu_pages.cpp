@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "app/text_format.h"
 #include "app/text_list.h"
 #include "platform/gbk_codec.h"
 #include "session_checks.h"
@@ -17,23 +18,6 @@ std::string LocalTimeText(std::int64_t unix_time) {
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   return text;
-}
-
-// Every byte but the unreserved ones as %XX: the link survives any text.
-std::string PercentEncoded(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
 }
 
 // The client's script disarming writes single letters as decimal references
@@ -119,7 +103,7 @@ SitePage MenuPages::Menu(const SiteRequest& request) {
   const std::optional<std::string> link_text = platform::TryGbkToUtf8(MenuText(*menu, nick, Form::kLink));
   std::string body = "<div id=\"menu\">" + MenuText(*menu, nick, Form::kPage) + "</div>";
   if (link_text)
-    body += "<p><a id=\"download\" href=\"" + std::string(kMenuDownloadPath) + PercentEncoded(*link_text) + "\">" +
+    body += "<p><a id=\"download\" href=\"" + std::string(kMenuDownloadPath) + app::PercentEncoded(*link_text) + "\">" +
             Gbk("下载此音乐菜单") + "</a></p>";
   return HtmlPage(200, EscapeHtml(menu->name), body);
 }

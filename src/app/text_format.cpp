@@ -63,6 +63,22 @@ std::string FormatMinSec(std::int64_t seconds) {
   return TwoDigits(seconds / 60) + ":" + TwoDigits(seconds % 60);
 }
 
+std::string PercentEncoded(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
 std::string PadLeftZeros(std::string_view text, std::size_t width) {
   std::string padded;
   if (text.size() < width) padded.assign(width - text.size(), '0');

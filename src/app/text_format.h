@@ -27,6 +27,10 @@ std::string FormatPercent(std::int64_t total, std::int64_t done);
 // ("125:07"). Negative seconds read "00:00".
 std::string FormatMinSec(std::int64_t seconds);
 
+// Every byte but the unreserved ones (letters, digits, "-", ".", "_", "~")
+// as %XX with capital hex digits: safe inside any address or query.
+std::string PercentEncoded(std::string_view text);
+
 // Prefixes "0" until the text is at least width bytes long.
 std::string PadLeftZeros(std::string_view text, std::size_t width);
 // Appends "&nbsp;" once per byte the text falls short of width (for the

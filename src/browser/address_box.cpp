@@ -1,28 +1,12 @@
 #include "browser/address_box.h"
 
+#include "app/text_format.h"
 #include "app/text_list.h"
 
 namespace corvane::browser {
 namespace {
 
 constexpr const char* kAddressStarts[] = {"http://www.", "www.", "http://ppp.", "ppp.", "http://", "bbs."};
-
-// The words in the query, bytes outside the unreserved set escaped.
-std::string QueryEscape(std::string_view words) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : words) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-        c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -76,7 +60,7 @@ std::string SearchAddress(QuickSearch engine, std::string_view words) {
     case QuickSearch::kNone:
       return std::string(words);
   }
-  return app::ReplaceAll(form, "%s", QueryEscape(words));
+  return app::ReplaceAll(form, "%s", app::PercentEncoded(words));
 }
 
 std::string TypedTextToAddress(std::string_view text, Completion completion, QuickSearch engine,

@@ -208,6 +208,19 @@ std::string UdpSocketLoop::ResolveIPv4(std::string_view host) {
 }
 
 void UdpSocketLoop::Send(std::string_view host, int port, std::span<const Bytes> datagrams) {
+  std::vector<std::string_view> views;
+  views.reserve(datagrams.size());
+  for (const Bytes& datagram : datagrams)
+    if (!datagram.empty()) views.emplace_back(datagram);
+  SendViews(host, port, views);
+}
+
+void UdpSocketLoop::Send(std::string_view host, int port, std::string_view datagram) {
+  if (datagram.empty()) return;
+  SendViews(host, port, std::span(&datagram, 1));
+}
+
+void UdpSocketLoop::SendViews(std::string_view host, int port, std::span<const std::string_view> datagrams) {
   if (port <= 0 || port > kLastPort || datagrams.empty()) return;
   const auto address = state_->Resolve(host);
   if (!address) return;
@@ -215,22 +228,7 @@ void UdpSocketLoop::Send(std::string_view host, int port, std::span<const Bytes>
   to.sin_family = AF_INET;
   to.sin_port = htons(static_cast<std::uint16_t>(port));
   to.sin_addr.s_addr = htonl(address->to_uint());
-  std::vector<std::string_view> views;
-  views.reserve(datagrams.size());
-  for (const Bytes& datagram : datagrams)
-    if (!datagram.empty()) views.emplace_back(datagram);
-  state_->SendBatch(to, views);
-}
-
-void UdpSocketLoop::Send(std::string_view host, int port, std::string_view datagram) {
-  if (port <= 0 || port > kLastPort || datagram.empty()) return;
-  const auto address = state_->Resolve(host);
-  if (!address) return;
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<std::uint16_t>(port));
-  to.sin_addr.s_addr = htonl(address->to_uint());
-  state_->SendBatch(to, std::span(&datagram, 1));
+  state_->SendBatch(to, datagrams);
 }
 
 }  // namespace corvane::net

@@ -54,6 +54,9 @@ class UdpSocketLoop {
   void Send(std::string_view host, int port, std::string_view datagram);
 
  private:
+  // Both Sends end here: the host resolved once, the datagrams sent in one batch.
+  void SendViews(std::string_view host, int port, std::span<const std::string_view> datagrams);
+
   struct State;
   std::unique_ptr<State> state_;
 };

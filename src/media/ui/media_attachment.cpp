@@ -104,6 +104,10 @@ void TMediaAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::AttachPo
                    [this](const QString& file_id, const QString& file, bool continu) {
                      player_->Logic().NotifyPlayOnline(file_id.toStdString(), file.toStdString(), continu);
                    });
+  QObject::connect(&transfers_, &share::ui::TTransferAttachment::AddToPlayList, player_,
+                   [this](const QString& name, qint64 size) {
+                     if (TMenuNetActions* net = MenuNet()) net->AddToChosenMenu(name.toStdString(), size);
+                   });
   transfers_.SetListenHook([this](const share::TAFile& file) {
     using Result = share::ui::TTransferAttachment::ListenResult;
     if (!CanListenOnline(file.name, file.size)) return Result::kNotListenable;

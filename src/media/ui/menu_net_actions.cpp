@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include "app/text_list.h"
 #include "media/a_radio.h"
 #include "media/media_files.h"
 #include "media/menu_file.h"
@@ -80,6 +81,12 @@ void TMenuNetActions::SiteMusic(int kind, const QString& text) {
 
 void TMenuNetActions::DownloadForumMenu(const std::string& cleaned) {
   const ForumMenu parsed = ParseForumMenuPage(cleaned);
+  if (app::Trimmed(parsed.title).empty()) {
+    // Nothing to keep: no group is asked for a page without a menu.
+    dialogs_.ShowMessage(window_, QStringLiteral("音乐菜单标题为空或无法保存,不能下载."), QStringLiteral("不能下载"),
+                         MessageIcon::kWarning);
+    return;
+  }
   const QString address = hooks_.browser_address ? hooks_.browser_address() : QString();
   for (;;) {
     TFormDownMenu form(tree_, Q(cleaned), address, window_);

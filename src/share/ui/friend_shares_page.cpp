@@ -93,6 +93,12 @@ TFriendSharesPage::TFriendSharesPage(TTransferAttachment& transfers, contacts::u
   QAction* listen_action = file_menu->addAction(QStringLiteral("在线试听此音乐"));
   listen_action->setObjectName(QStringLiteral("actFriendListen"));
   connect(listen_action, &QAction::triggered, this, &TFriendSharesPage::ListenFocused);
+  QAction* play_list_action = file_menu->addAction(QStringLiteral("增加到播放列表里"));
+  play_list_action->setObjectName(QStringLiteral("actFriendAddToPlayList"));
+  connect(play_list_action, &QAction::triggered, this, [this] {
+    if (const TAFile* focused = FileOfRow(files_->currentItem()))
+      emit transfers_.AddToPlayList(Q(focused->name), focused->size);
+  });
   connect(files_, &QWidget::customContextMenuRequested, this,
           [this, file_menu](const QPoint& at) { file_menu->popup(files_->viewport()->mapToGlobal(at)); });
 

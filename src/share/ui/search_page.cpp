@@ -111,6 +111,12 @@ TSearchPage::TSearchPage(TTransferAttachment& transfers, net::ui::TCorvaneClient
   QAction* listen_action = menu->addAction(QStringLiteral("在线试听此音乐"));
   listen_action->setObjectName(QStringLiteral("actListen"));
   connect(listen_action, &QAction::triggered, this, &TSearchPage::ListenFocused);
+  QAction* play_list_action = menu->addAction(QStringLiteral("增加到播放列表里"));
+  play_list_action->setObjectName(QStringLiteral("actAddToPlayList"));
+  connect(play_list_action, &QAction::triggered, this, [this] {
+    if (const TAFile* chosen = ChosenResult(results_->currentItem()))
+      emit transfers_.AddToPlayList(Q(chosen->name), chosen->size);
+  });
   connect(results_, &QWidget::customContextMenuRequested, this,
           [this, menu](const QPoint& at) { menu->popup(results_->viewport()->mapToGlobal(at)); });
 

@@ -113,6 +113,9 @@ class TTransferAttachment final : public QObject, public net::ui::ClientAttachme
   // The listening download `file_id` has enough data to play from `file`,
   // or (continu) more arrived after playback caught up with it.
   void PlayOnline(const QString& file_id, const QString& file, bool continu);
+  // "增加到播放列表里" on a found or a friend's file: the music menus take
+  // it, by name and size, into a menu the user chooses.
+  void AddToPlayList(const QString& name, qint64 size);
   // A download other than the update package finished into `path`.
   void DownloadFinished(const QString& path, qint64 size);
 

@@ -142,6 +142,7 @@ class BrowserClientTest : public ::testing::Test {
   }
 
   std::string Opened() const { return ReadText(dir.path() / "opened.txt"); }
+  QString LastMessageTitle() const { return dialogs.messages.empty() ? QString() : dialogs.messages.back().title; }
   // Forum logins handed to the desktop so far.
   int ForumLogins() const {
     const std::string opened = ReadText(dir.path() / "opened.txt");
@@ -304,10 +305,11 @@ TEST_F(BrowserClientTest, BrowsesTheCommunitySiteThroughTheClient) {
         // A station chosen on a page comes to the radio page.
         {"/online/radio.jsp?url=http://127.0.0.1:9/live&name=web%20fm",
          [&] { return pages.currentWidget()->objectName() == "radioPage"; }},
-        // Music menus and song pages wait for the music menus; still cancelled.
-        {"/bbs/corvane_upload.asp?musicmenu=m", [] { return true; }},
-        {"/bbs/corvane_upmusic.asp?music=s", [] { return true; }},
-        {"/home/sing.asp?x=1", [] { return true; }},
+        // A forum menu page and song pages reach the music menus, which say
+        // what is wrong with these (no menu, a size of 0).
+        {"/bbs/corvane_upload.asp?musicmenu=m", [&] { return LastMessageTitle() == "不能下载"; }},
+        {"/bbs/corvane_upmusic.asp?music=s", [&] { return LastMessageTitle() == "出错"; }},
+        {"/home/sing.asp?x=1", [&] { return LastMessageTitle() == "出错"; }},
     };
     for (const Cancelled& c : cancelled) {
       pages.setCurrentIndex(0);

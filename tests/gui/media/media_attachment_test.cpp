@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +26,7 @@
 #include "media/id3v1.h"
 #include "media/ui/form_music_info.h"
 #include "media/ui/media_attachment.h"
+#include "media/ui/music_menu_page.h"
 #include "media/ui/player_form.h"
 #include "net/ui/corvane_client.h"
 #include "share/search_results.h"
@@ -313,6 +316,52 @@ TEST_F(MediaAttachmentTest, ASearchResultIsListenedToFromTheSearchPage) {
   listen->trigger();
   ASSERT_FALSE(dialogs.messages.empty());
   EXPECT_EQ(dialogs.messages.back().text, "此文件格式不支持在线试听或文件大于30M,不能进行试听!");
+}
+
+TEST_F(MediaAttachmentTest, AFoundFileJoinsTheMenuChosenInTheMenuWindow) {
+  corvane::testing::ShareCli owner(server);
+  const fs::path theirs = dir / "theirs";
+  fs::create_directories(theirs);
+  ASSERT_TRUE(corvane::testing::MakeMp3Clip(theirs / "keep me.mp3", 2.0));
+  const auto size = static_cast<std::int64_t>(fs::file_size(theirs / "keep me.mp3"));
+  ASSERT_EQ(owner.Run({"share", "add", theirs.string()}).exit_code, 0);
+  ASSERT_NE(owner.StartServe().find(" files\n"), std::string::npos);
+
+  share::ui::TSearchPage& page = *parts_transfers->SearchPage();
+  auto* results = page.findChild<QTreeWidget*>(QStringLiteral("searchResults"));
+  auto* add = page.findChild<QAction*>(QStringLiteral("actAddToPlayList"));
+  ASSERT_NE(add, nullptr);
+  page.StartSearch(share::SearchKind::kKeyword, QStringLiteral("keep me"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return results->topLevelItemCount() == 1; }, 20000));
+  results->setCurrentItem(results->topLevelItem(0));
+
+  // In the window a group is refused; a menu of a group takes the file.
+  bool answered = false;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    QWidget* window = QApplication::activeModalWidget();
+    if (answered || window == nullptr || window->objectName() != QStringLiteral("FormSelMusicList")) return;
+    answered = true;
+    auto* menus = window->findChild<QTreeWidget*>(QStringLiteral("tvwMenus"));
+    auto* ok = window->findChild<QPushButton*>(QStringLiteral("btnOk"));
+    QTreeWidgetItem* group = menus->findItems(QStringLiteral("经典音乐"), Qt::MatchExactly).value(0);
+    ASSERT_NE(group, nullptr);
+    menus->setCurrentItem(group);
+    ok->click();
+    menus->setCurrentItem(group->child(0));
+    ok->click();
+  });
+  answer.start(50);
+  add->trigger();
+  ASSERT_TRUE(answered);
+  ASSERT_FALSE(dialogs.messages.empty());
+  EXPECT_EQ(dialogs.messages.back().text, "请选择一个二级目录的\"节目列表\"进行添加文件!");
+
+  const std::optional<TAMusic> item =
+      media->MusicPage()->Tree().FindMenu("原创专集")->Find(NetworkMusic("keep me.mp3", size).Key());
+  ASSERT_TRUE(item.has_value());
+  EXPECT_FALSE(item->local);
+  EXPECT_EQ(item->path, kNoLocalPath);
 }
 
 }  // namespace

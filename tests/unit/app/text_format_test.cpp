@@ -109,6 +109,21 @@ TEST(TerminalSafeTest, ControlsAndBrokenBytesBecomeEscapesAndTextStays) {
   for (const Case& c : cases) EXPECT_EQ(TerminalSafe(c.in), c.out) << c.out;
 }
 
+TEST(PercentEncodedTest, OnlyUnreservedBytesStayAsTheyAre) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"Az09-._~", "Az09-._~"},
+      {"a b&c=d?e/f", "a%20b%26c%3Dd%3Fe%2Ff"},
+      {"100%", "100%25"},
+      {"\xe6\x99\xb4", "%E6%99%B4"},  // UTF-8 of one character
+      {"\r\n", "%0D%0A"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PercentEncoded(c.in), c.out) << c.in;
+}
 
 }  // namespace
 }  // namespace corvane::app
