@@ -2,9 +2,13 @@
 
 #include <chrono>
 #include <ctime>
+#include <thread>
 
 namespace corvane::upload {
 namespace {
+
+constexpr int kPartDeleteAttempts = 4;
+constexpr std::chrono::milliseconds kPartDeletePause{250};
 
 // An outcome that stays "connection failed" until the work gets further.
 FtpOutcome Outcome(FtpOperation operation, std::string name) {
@@ -118,8 +122,13 @@ FtpOutcome TFtpUpFile::Upload(TFileFtp& ftp, const std::filesystem::path& local)
       rows_.push_back({outcome.name, outcome.size, FileTimeText(local)});
     } else {
       outcome.result = FtpResult::kFailed;
-      // Leave no part file behind, and make sure the folder exists for the next try.
-      ftp.Delete(folder_, outcome.name + TFileFtp::kPartSuffix);
+      // Leave no part file behind, and make sure the folder exists for the next
+      // try. A server still closing the broken-off transfer may refuse the
+      // delete for a moment, so it is asked again.
+      for (int attempt = 0; attempt < kPartDeleteAttempts; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(kPartDeletePause);
+        if (ftp.Delete(folder_, outcome.name + TFileFtp::kPartSuffix)) break;
+      }
       ftp.MakeDir(folder_);
     }
   }
