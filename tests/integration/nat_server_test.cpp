@@ -10,8 +10,6 @@
 
 #include <string>
 
-#include "net/cipher_keys.h"
-#include "net/string_ciphers.h"
 #include "server_process.h"
 #include "test_client.h"
 
@@ -36,17 +34,7 @@ std::string OwnOutsideAddress() {
 // A login from behind a translator (a private local address other than the
 // one the server sees) that asks for the type check.
 Bytes TranslatedLogin(std::int64_t account, const std::string& password, int local_port) {
-  const std::string key = net::CommandKey();
-  return RecordBuilder(1)
-      .Add(51, net::HexEncipher(std::to_string(account), key))
-      .Add(52, net::HexEncipher(password, key))
-      .Add(53, "192.168.77.2")
-      .Add(125, "3")
-      .AddNumber(54, local_port)
-      .Add(55, "1")
-      .Add(194, "1")
-      .Add(90, "1002")
-      .Take();
+  return TestClient::LoginRecord(account, password, local_port, "192.168.77.2", 3, true);
 }
 
 Bytes KeepAlive(std::int64_t account, const std::string& password) {

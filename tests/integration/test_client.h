@@ -73,16 +73,21 @@ class TestClient {
     return transport_.Request("127.0.0.1", server_.MessagePort(), 2000, false, {}, true, record);
   }
 
-  static Bytes LoginRecord(std::int64_t account, const std::string& password, int local_port) {
+  // By default a public client on loopback that asks for no type check; a
+  // client behind a translator reports another local address, its stored
+  // type and asks for the check.
+  static Bytes LoginRecord(std::int64_t account, const std::string& password, int local_port,
+                           const std::string& local_ip = "127.0.0.1", int nat_type = 0,
+                           bool nat_check = false) {
     const std::string key = net::CommandKey();
     return RecordBuilder(1)
         .Add(51, net::HexEncipher(std::to_string(account), key))
         .Add(52, net::HexEncipher(password, key))
-        .Add(53, "127.0.0.1")
-        .Add(125, "0")
+        .Add(53, local_ip)
+        .AddNumber(125, nat_type)
         .AddNumber(54, local_port)
         .Add(55, "1")
-        .Add(194, "0")
+        .Add(194, nat_check ? "1" : "0")
         .Add(90, "1002")
         .Take();
   }
