@@ -11,10 +11,11 @@ namespace corvane::testing {
 
 class TempDir {
  public:
-  TempDir() {
+  TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+  // A fresh folder inside `parent` (another file system than the usual one, say).
+  explicit TempDir(const std::filesystem::path& parent) {
     std::random_device seed;
-    path_ = std::filesystem::temp_directory_path() /
-            ("corvane-test-" + std::to_string(seed()) + std::to_string(seed()));
+    path_ = parent / ("corvane-test-" + std::to_string(seed()) + std::to_string(seed()));
     std::filesystem::create_directories(path_);
   }
   ~TempDir() {

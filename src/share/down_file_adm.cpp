@@ -521,25 +521,32 @@ std::vector<std::filesystem::path> TDownFileAdm::TempFileNames() const {
   return names;
 }
 
+DownListEntry TDownFileAdm::ListEntryOf(const TADownFile& download, std::size_t index) {
+  DownListEntry entry;
+  entry.index = index;
+  entry.file_id = download.file_id;
+  entry.file_dir = download.destination;
+  entry.send_dir = download.send_dir;
+  entry.last_user_name = std::to_string(download.last_source);
+  entry.received_bytes = download.bytes_received;
+  entry.file_size = static_cast<std::int64_t>(download.size);
+  entry.file_sum_id = download.sum_id;
+  entry.received = download.blocks.ReceivedFlags();
+  entry.pcid = download.pcid;
+  return entry;
+}
+
 std::vector<DownListEntry> TDownFileAdm::SavedList(std::size_t& count) const {
   std::lock_guard guard(lock_);
-  count = downloads_.size();
+  count = downloads_.size() + completing_.size();
   std::vector<DownListEntry> saved;
   std::size_t index = 0;
   for (const auto& download : downloads_) {
     const std::size_t position = index++;
-    if (download->type != DownType::kNormal) continue;
-    DownListEntry entry;
-    entry.index = position;
-    entry.file_id = download->file_id;
-    entry.file_dir = download->destination;
-    entry.send_dir = download->send_dir;
-    entry.last_user_name = std::to_string(download->last_source);
-    entry.received_bytes = download->bytes_received;
-    entry.file_size = static_cast<std::int64_t>(download->size);
-    entry.file_sum_id = download->sum_id;
-    entry.received = download->blocks.ReceivedFlags();
-    entry.pcid = download->pcid;
+    if (download->type == DownType::kNormal) saved.push_back(ListEntryOf(*download, position));
+  }
+  for (DownListEntry entry : completing_) {
+    entry.index = index++;
     saved.push_back(std::move(entry));
   }
   return saved;

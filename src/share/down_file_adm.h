@@ -198,6 +198,7 @@ class TDownFileAdm {
                         std::int64_t last_source, const std::string& send_dir, std::uint64_t size,
                         bool restoring);
   void Report(const std::string& text) const;
+  static DownListEntry ListEntryOf(const TADownFile& download, std::size_t index);
   // Puts a checked download whose file could not be moved back into the list.
   void KeepUnmoved(const TADownFile& download);
 
@@ -207,6 +208,8 @@ class TDownFileAdm {
   void RetryPass(bool single);
   // Completion (down_file_adm_completion.cpp): runs without the lock.
   void Complete(std::unique_ptr<TADownFile> download);
+  // Closes the temporary file, then deletes it (cancelled) or checks and moves it.
+  void Finish(std::unique_ptr<TADownFile> download);
   void CompleteListening(const TADownFile& download);
 
   const MsClock clock_;
@@ -216,6 +219,10 @@ class TDownFileAdm {
 
   mutable std::mutex lock_;  // the list lock
   Downloads downloads_;
+  // Finished downloads out of the list while their digest is checked and
+  // they are moved: a list saved meanwhile still names them, so a run that
+  // dies before the move resumes them instead of forgetting them.
+  std::vector<DownListEntry> completing_;
   std::int64_t own_account_ = 0;
   int active_limit_ = 2;
   int source_limit_ = 1;

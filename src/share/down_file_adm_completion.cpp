@@ -13,16 +13,22 @@ namespace corvane::share {
 namespace {
 
 // Rename, or copy and delete when the destination is on another file system.
-// A copy that fails (a full disk) leaves no partial file at the destination.
+// The copy goes to a name beside the destination and is renamed into place
+// once whole, so neither a full disk nor a kill halfway leaves a partial file
+// under the destination's name; a copy a killed run left is overwritten by
+// the next.
 bool MoveFile(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::error_code error;
   if (to.has_parent_path()) std::filesystem::create_directories(to.parent_path(), error);
   std::filesystem::rename(from, to, error);
   if (!error) return true;
   error.clear();
-  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+  std::filesystem::path copy = to;
+  copy += kMoveCopySuffix;
+  std::filesystem::copy_file(from, copy, std::filesystem::copy_options::overwrite_existing, error);
+  if (!error) std::filesystem::rename(copy, to, error);
   if (error) {
-    std::filesystem::remove(to, error);
+    std::filesystem::remove(copy, error);
     return false;
   }
   std::filesystem::remove(from, error);
@@ -88,6 +94,20 @@ void TDownFileAdm::Complete(std::unique_ptr<TADownFile> download) {
       CompleteListening(*download);
     return;
   }
+  const bool stays_listed =
+      download->type == DownType::kNormal && download->complete && !download->cancel;
+  if (!stays_listed) return Finish(std::move(download));
+  const std::string file_id = download->file_id;
+  {
+    std::lock_guard guard(lock_);
+    completing_.push_back(ListEntryOf(*download, 0));
+  }
+  Finish(std::move(download));
+  std::lock_guard guard(lock_);
+  std::erase_if(completing_, [&](const DownListEntry& entry) { return entry.file_id == file_id; });
+}
+
+void TDownFileAdm::Finish(std::unique_ptr<TADownFile> download) {
   if (download->writer_registered && writer_.close) writer_.close(download->temp_file);
   std::error_code error;
   if (!std::filesystem::exists(download->temp_file, error)) return;

@@ -34,6 +34,9 @@ namespace corvane::share {
 inline constexpr std::string_view kDownListFileName = "Downhis.ini";
 inline constexpr std::string_view kTempDownFolder = "TempDown";
 inline constexpr std::string_view kTempDownExtension = ".pnd";
+// A finished file copied to a destination on another file system is written
+// under its name followed by this, then renamed into place.
+inline constexpr std::string_view kMoveCopySuffix = ".corvane-move";
 
 // One download as the file keeps it. The block map is one byte per block, as
 // the download keeps it in memory; the file's text form exists only on disk.

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
+
+#include <sys/stat.h>
 
 #include "share/file_id.h"
 #include "share/peer_messages.h"
@@ -62,7 +65,10 @@ class DownFileAdmTest : public ::testing::Test {
                    std::lock_guard guard(lock_);
                    writes_[offset] = std::string(bytes);
                  },
-             .close = {}},
+             .close =
+                 [this](const std::filesystem::path& file) {
+                   if (on_close_) on_close_(file);
+                 }},
             TDownFileAdm::Timing{}) {
     list_.SetWorkFolder(dir_.path());
     list_.SetOwnAccount(1);
@@ -92,6 +98,8 @@ class DownFileAdmTest : public ::testing::Test {
   TempDir dir_;
   std::atomic<bool> room_{true};  // whether the disk takes the temporary file
   std::atomic<std::int64_t> now_{1000000};
+  // Runs when the list closes a download's temporary file, right before its check.
+  std::function<void(const std::filesystem::path&)> on_close_;
   std::mutex lock_;
   std::vector<Sent> sent_;
   std::vector<std::string> diagnostics_;
@@ -182,6 +190,80 @@ TEST_F(DownFileAdmTest, AFinishedFileThatCannotBeMovedStaysInTheListWithItsBlock
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].received_bytes, 3000);
   EXPECT_EQ(std::count(saved[0].received.begin(), saved[0].received.end(), 1), 3);
+}
+
+// A destination on another file system (tmpfs) is reached by copying: the copy
+// lands whole under the destination's name, replacing what a run killed in the
+// middle of its copy left beside it, and nothing else stays there.
+TEST_F(DownFileAdmTest, AFileMovedToAnotherFileSystemArrivesWholeUnderItsName) {
+  std::error_code error;
+  if (!std::filesystem::is_directory("/dev/shm", error)) GTEST_SKIP() << "no /dev/shm";
+  TempDir other("/dev/shm");
+  struct stat here {}, there {};
+  if (::stat(dir_.path().c_str(), &here) != 0 || ::stat(other.path().c_str(), &there) != 0 ||
+      here.st_dev == there.st_dev)
+    GTEST_SKIP() << "/dev/shm is on the work folder's file system";
+  const std::string content(3000, 'c');
+  const std::filesystem::path destination = other / "music" / "a.bin";
+  std::filesystem::path left_copy = destination;
+  left_copy += kMoveCopySuffix;
+  WriteFileBytes(left_copy, "half a copy");
+  const std::string id = MakeFileID("a.bin", content.size());
+  ASSERT_TRUE(
+      list_.AddDownload(id, destination.string(), "", DownType::kNormal, true, 2, "", content.size()));
+  ASSERT_TRUE(list_.AddSource(id, 2, false, 0, kPort, kHost));
+  list_.Tick();
+  const auto temp_file = list_.TempFileNames().front();
+  WriteFileBytes(temp_file, content);
+  list_.HandleFileInfo(id, 2, FileDigest(temp_file), kHost, kPort);
+  for (std::uint64_t block = 0; block < 3; ++block) Block(id, block, block < 2 ? 1024 : 952);
+  for (int i = 0; i < 20 && list_.GetProgress(id); ++i) {
+    now_ += 1000;
+    list_.Tick();
+  }
+
+  EXPECT_FALSE(list_.GetProgress(id));
+  EXPECT_EQ(corvane::testing::ReadFileBytes(destination), content);
+  EXPECT_FALSE(std::filesystem::exists(temp_file, error));
+  std::vector<std::string> beside;
+  for (const auto& entry : std::filesystem::directory_iterator(destination.parent_path()))
+    beside.push_back(entry.path().filename().string());
+  EXPECT_EQ(beside, std::vector<std::string>{"a.bin"});
+}
+
+// A finished download leaves the list while its digest is checked and it is
+// moved; a list saved in that moment still names it with every block, so a
+// run that dies before the move resumes it. Once moved it is gone from the list.
+TEST_F(DownFileAdmTest, AListSavedWhileAFinishedFileIsCheckedStillNamesIt) {
+  const std::string content(3000, 'd');
+  const std::string id = MakeFileID("a.bin", content.size());
+  ASSERT_TRUE(list_.AddDownload(id, (dir_ / "a.bin").string(), "", DownType::kNormal, true, 2, "",
+                                content.size()));
+  ASSERT_TRUE(list_.AddSource(id, 2, false, 0, kPort, kHost));
+  list_.Tick();
+  const auto temp_file = list_.TempFileNames().front();
+  WriteFileBytes(temp_file, content);
+  list_.HandleFileInfo(id, 2, FileDigest(temp_file), kHost, kPort);
+  for (std::uint64_t block = 0; block < 3; ++block) Block(id, block, block < 2 ? 1024 : 952);
+  std::vector<DownListEntry> saved_meanwhile;
+  std::size_t count_meanwhile = 0;
+  on_close_ = [&](const std::filesystem::path&) {
+    saved_meanwhile = list_.SavedList(count_meanwhile);
+  };
+  for (int i = 0; i < 20 && list_.GetProgress(id); ++i) {
+    now_ += 1000;
+    list_.Tick();
+  }
+
+  EXPECT_EQ(corvane::testing::ReadFileBytes(dir_ / "a.bin"), content);
+  ASSERT_EQ(saved_meanwhile.size(), 1u);
+  EXPECT_EQ(count_meanwhile, 1u);
+  EXPECT_EQ(saved_meanwhile[0].file_id, id);
+  EXPECT_EQ(saved_meanwhile[0].received_bytes, 3000);
+  EXPECT_EQ(std::count(saved_meanwhile[0].received.begin(), saved_meanwhile[0].received.end(), 1), 3);
+  std::size_t count = 0;
+  EXPECT_TRUE(list_.SavedList(count).empty());
+  EXPECT_EQ(count, 0u);
 }
 
 TEST_F(DownFileAdmTest, InformationIsAskedThreeTimesThenTheSourceGoes) {
