@@ -225,14 +225,22 @@ TEST_F(ClientTest, SecondLoginElsewhereShowsTheDuplicateLoginBalloon) {
 }
 
 TEST_F(ClientTest, SecondCopyWithAnArgumentHandsItToTheFirst) {
-  auto first = std::make_unique<TCorvaneClient>(Setup(9000), dialogs);
-  first->Options().login = {ServerOption(), "10000", "demo", true};
-  try {
-    first->Open();
-  } catch (const std::runtime_error&) {
-    GTEST_SKIP() << "cannot bind UDP ports from 9000 up";
+  // The second copy hands its text to port 9000: wait (a minute at most) for
+  // a test running beside this one to let go of it.
+  std::unique_ptr<TCorvaneClient> first;
+  for (int attempt = 0; attempt < 60; ++attempt) {
+    first = std::make_unique<TCorvaneClient>(Setup(9000), dialogs);
+    first->Options().login = {ServerOption(), "10000", "demo", true};
+    try {
+      first->Open();
+    } catch (const std::runtime_error&) {
+      GTEST_SKIP() << "cannot bind UDP ports from 9000 up";
+    }
+    if (first->Dm().Port() == 9000) break;
+    first.reset();
+    QTest::qWait(1000);
   }
-  if (first->Dm().Port() != 9000) GTEST_SKIP() << "UDP port 9000 is taken";
+  if (!first) GTEST_SKIP() << "UDP port 9000 stayed taken for a minute";
   QObject::connect(first.get(), &TCorvaneClient::LoginFinished, [this](bool ok) { outcomes.push_back(ok); });
   auto hand_over = platform::NamedLock::TryAcquire("{1AC4E5CC-4D26-4B82-BC8A-1E57DC5D5C40}");
   ASSERT_TRUE(hand_over.has_value());
