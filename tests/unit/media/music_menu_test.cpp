@@ -78,8 +78,14 @@ TEST(MenuFileTest, RoundTripsItemsAndHeaderInGbkWithDashesBlanksAndChinese) {
   EXPECT_EQ(items[0].name, "歌 手-合集 01.mp3");
   EXPECT_EQ(items[0].size, 428);
   EXPECT_TRUE(items[0].local);
-  EXPECT_EQ(items[0].artist, "王菲");
-  EXPECT_EQ(items[0].album, "唱游");
+  // The tag waits until the row is first needed.
+  TAMusic first = items[0];
+  EXPECT_TRUE(first.artist.empty());
+  ReadTags(first);
+  EXPECT_EQ(first.artist, "王菲");
+  EXPECT_EQ(first.album, "唱游");
+  ReadTags(first);  // read once
+  EXPECT_FALSE(first.tags_pending);
   EXPECT_EQ(items[1].name, "A - B - C.ape");
   EXPECT_FALSE(items[1].local);
   EXPECT_EQ(items[1].path, "-");
