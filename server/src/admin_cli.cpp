@@ -48,6 +48,7 @@ int CreateAccount(const ServerSettings& settings, ServerStore& store,
   std::optional<std::string> password;
   std::string nick;
   AccountId account = 0;
+  std::int64_t points = 0;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (i + 1 >= args.size()) return Bad(args[i] + " needs a value");
     const std::string& value = args[++i];
@@ -59,6 +60,9 @@ int CreateAccount(const ServerSettings& settings, ServerStore& store,
       const std::optional<AccountId> parsed = ParseAccount(value);
       if (!parsed) return Bad("--account needs a positive number, not \"" + value + "\"");
       account = *parsed;
+    } else if (args[i - 1] == "--points") {
+      points = net::ParseNumber(value, -1);
+      if (points < 0) return Bad("--points needs a number, not \"" + value + "\"");
     } else {
       return Bad("unknown create-account option " + args[i - 1]);
     }
@@ -75,6 +79,7 @@ int CreateAccount(const ServerSettings& settings, ServerStore& store,
   fresh.profile.nick = *gbk_nick;
   const std::optional<Registration> done = store.Register(fresh);
   if (!done) return Refused("account " + std::to_string(account) + " exists already");
+  if (points > 0 && !store.AddPoints(done->account, points)) return Refused("the points could not be stored");
   std::cout << done->account << "\n";
   return kOk;
 }

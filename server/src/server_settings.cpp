@@ -38,7 +38,7 @@ constexpr const char* kUsage =
     "\n"
     "admin commands (they work on the data folder; a running server carries out\n"
     "what must reach online clients within about a second):\n"
-    "  create-account --password P [--nick N] [--account N]   prints the account\n"
+    "  create-account --password P [--nick N] [--account N] [--points N]   prints the account\n"
     "  online                        accounts online, one a line\n"
     "  ban ACCOUNT | unban ACCOUNT\n"
     "  notice TEXT                   system message to everyone online and at login\n"

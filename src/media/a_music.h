@@ -29,6 +29,7 @@ struct TAMusic {
   std::string path = kNoLocalPath;
   std::string artist;  // from the file's tag
   std::string album;
+  bool tags_pending = false;  // local, its tag not read yet (ReadTags reads it when first needed)
   std::string target;  // where a download of it goes, empty when not chosen yet
   std::optional<MusicSource> source;
 

@@ -1,8 +1,9 @@
 #include "media/menu_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 
 #include "app/text_list.h"
 #include "platform/atomic_file.h"
@@ -58,7 +59,14 @@ std::vector<std::string> SplitLines(std::string_view text) {
 std::optional<std::string> ReadBytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ostringstream bytes;
+  bytes << in.rdbuf();  // in one piece: a long menu's file is read without a call per byte
+  if (in.bad()) return std::nullopt;
+  return std::move(bytes).str();
+}
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // GBK file text in memory form; a line that is not GBK reads as empty.
@@ -68,7 +76,8 @@ std::vector<std::string> DecodeLines(std::string_view bytes) {
     if (platform::IsValidUtf8(bytes)) return SplitLines(bytes);
   }
   std::vector<std::string> lines = SplitLines(bytes);
-  for (std::string& line : lines) line = platform::TryGbkToUtf8(line).value_or(std::string());
+  for (std::string& line : lines)
+    if (!IsAscii(line)) line = platform::TryGbkToUtf8(line).value_or(std::string());
   return lines;
 }
 
@@ -106,8 +115,9 @@ std::string MenuFileText(const TAMusicList& menu) {
   return text;
 }
 
-void ParseMenuText(std::string_view text, TAMusicList& menu) {
-  const std::vector<std::string> lines = SplitLines(text);
+void ParseMenuText(std::string_view text, TAMusicList& menu) { ParseMenuLines(SplitLines(text), menu); }
+
+void ParseMenuLines(const std::vector<std::string>& lines, TAMusicList& menu) {
   std::size_t line = 1;  // the first line is the begin mark, whatever it says
   for (; line < lines.size(); line += 2) {
     if (app::AsciiLower(app::Trimmed(lines[line])) == kListEnd) break;
@@ -156,12 +166,7 @@ bool ReadMenuFile(TAMusicList& menu) {
   if (!std::filesystem::is_regular_file(menu.File(), error)) return false;
   const auto lines = ReadTextLines(menu.File());
   if (!lines) return false;
-  std::string text;
-  for (const std::string& line : *lines) {
-    text += line;
-    text += '\n';
-  }
-  ParseMenuText(text, menu);
+  ParseMenuLines(*lines, menu);
   menu.RefreshAll();
   return true;
 }

@@ -32,6 +32,8 @@ std::string MenuFileText(const TAMusicList& menu);
 // Items and header from a menu file's text (UTF-8), added to `menu`; items
 // are not refreshed here.
 void ParseMenuText(std::string_view text, TAMusicList& menu);
+// The same from the file's lines.
+void ParseMenuLines(const std::vector<std::string>& lines, TAMusicList& menu);
 
 // Writes the menu to its file; false when it could not be written (the file
 // keeps what it held).

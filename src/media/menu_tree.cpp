@@ -87,6 +87,16 @@ bool MenuTree::MenuNameTaken(const std::string& name, const TAMusicList* except)
   return false;
 }
 
+// File names compared as a case-blind file system would, so two menus never
+// share one file wherever the folder lies.
+bool MenuTree::MenuFileTaken(const std::filesystem::path& file) const {
+  const std::string name = app::AsciiLower(file.filename().string());
+  for (const auto& group : groups_)
+    for (const auto& menu : group->menus)
+      if (app::AsciiLower(menu->File().filename().string()) == name) return true;
+  return false;
+}
+
 // The system menus' names are refused too: such a menu would share their file.
 MenuResult MenuTree::CheckMenuName(const std::string& name, const TAMusicList* except) const {
   if (name == kReservedMenuName || name == kDownloadedMenu || name == kListenedMenu) return MenuResult::kReservedName;
@@ -198,6 +208,8 @@ MenuResult MenuTree::AdoptMenu(int group, std::unique_ptr<TAMusicList> menu) {
   for (const auto& held : Group(group).menus)
     if (SameName(held->Name(), menu->Name())) return MenuResult::kExists;
   if (!IsValidMenuName(menu->Name()) || menu->File().parent_path() != folder_) return MenuResult::kBadName;
+  // A menu of the same name and author in another group would be written over.
+  if (MenuFileTaken(menu->File())) return MenuResult::kFileTaken;
   if (!WriteMenuFile(*menu)) return MenuResult::kWriteFailed;
   Group(group).menus.push_back(std::move(menu));
   WriteGroupList();

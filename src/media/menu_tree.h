@@ -30,6 +30,7 @@ struct MenuGroup {
 enum class MenuResult {
   kDone,
   kExists,        // a group or menu of that name is there already
+  kFileTaken,     // another group holds a menu kept in the same file
   kReservedName,  // the name of a system menu
   kSystemGroup,   // "我的最爱" takes no changes
   kNotEmpty,      // a group with menus cannot be deleted
@@ -69,6 +70,8 @@ class MenuTree {
   // the end); neither may be in "我的最爱".
   MenuResult MoveMenu(int group, int menu, int to_group, int before_menu);
   // Adds a menu built elsewhere (a forum page) to a group: written, listed.
+  // kExists when the group holds a menu of that name; kFileTaken when a menu
+  // of any group (the system menus too) is kept in the file it would take.
   MenuResult AdoptMenu(int group, std::unique_ptr<TAMusicList> menu);
 
   // Writes the group list; false when it could not be written.
@@ -78,6 +81,7 @@ class MenuTree {
   std::unique_ptr<TAMusicList> OpenMenu(const std::string& name);
   bool GroupNameTaken(const std::string& name, int except) const;
   bool MenuNameTaken(const std::string& name, const TAMusicList* except) const;
+  bool MenuFileTaken(const std::filesystem::path& file) const;
   MenuResult CheckMenuName(const std::string& name, const TAMusicList* except) const;
 
   std::filesystem::path folder_;

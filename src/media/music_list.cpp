@@ -27,7 +27,7 @@ std::string BuildTimeNow() {
 
 bool IsMissingFile(const TAMusic& item) { return item.size <= 0 && !item.local && item.path != kNoLocalPath; }
 
-void RefreshLocal(TAMusic& item) {
+void RefreshLocation(TAMusic& item) {
   if (IsMissingFile(item)) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(item.path, error)) return;
@@ -38,13 +38,25 @@ void RefreshLocal(TAMusic& item) {
   std::error_code error;
   if (!item.path.empty() && item.path != kNoLocalPath && std::filesystem::is_regular_file(item.path, error)) {
     item.local = true;
-    const Id3v1Tag tag = ReadId3v1(item.path);
-    item.artist = tag.artist;
-    item.album = tag.album;
+    item.tags_pending = true;
   } else {
     item.local = false;
     item.path = kNoLocalPath;
+    item.tags_pending = false;
   }
+}
+
+void ReadTags(TAMusic& item) {
+  if (!item.tags_pending) return;
+  item.tags_pending = false;
+  const Id3v1Tag tag = ReadId3v1(item.path);
+  item.artist = tag.artist;
+  item.album = tag.album;
+}
+
+void RefreshLocal(TAMusic& item) {
+  RefreshLocation(item);
+  ReadTags(item);
 }
 
 std::string TAMusicList::Name() const {
@@ -105,6 +117,7 @@ void TAMusicList::TakeLocations(const std::vector<TAMusic>& rows) {
     item.path = found->second->path;
     item.artist = found->second->artist;
     item.album = found->second->album;
+    item.tags_pending = found->second->tags_pending;
   }
 }
 
@@ -164,7 +177,7 @@ void TAMusicList::Reorder(const std::vector<std::string>& keys) {
 
 void TAMusicList::RefreshAll() {
   std::lock_guard guard(lock_);
-  for (TAMusic& item : items_) RefreshLocal(item);
+  for (TAMusic& item : items_) RefreshLocation(item);
   RebuildKeys();
 }
 

@@ -40,8 +40,14 @@ MenuHeader FreshHeader(const std::string& account, const std::string& nick, cons
 std::string BuildTimeNow();
 
 // Re-reads where an item's file is: a path that names an existing file makes
-// it local (size kept, tags read); a path that no longer exists becomes "-".
+// it local (size kept); a path that no longer exists becomes "-". A local
+// item's tag is left for ReadTags, so a long menu opens without reading every
+// file's tag.
+void RefreshLocation(TAMusic& item);
+// RefreshLocation with the tag read at once.
 void RefreshLocal(TAMusic& item);
+// Reads the artist and album of a local item whose tag was left unread.
+void ReadTags(TAMusic& item);
 
 class TAMusicList {
  public:
@@ -80,7 +86,7 @@ class TAMusicList {
   // order; keys the menu does not hold are ignored and items the order leaves
   // out keep their place at the end, so nothing is lost.
   void Reorder(const std::vector<std::string>& keys);
-  // RefreshLocal on every item.
+  // RefreshLocation on every item: no tag is read.
   void RefreshAll();
 
  private:

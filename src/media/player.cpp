@@ -7,6 +7,7 @@
 #include "media/id3v1.h"
 #include "app/text_list.h"
 #include "media/media_files.h"
+#include "media/music_list.h"
 #include "media/radio_address.h"
 
 namespace corvane::media {
@@ -119,6 +120,7 @@ bool Player::PlayRow(int row) {
     if (hooks_.list_changed) hooks_.list_changed();
   }
   if (item.local) {
+    ReadTags(item);  // what is playing shows its artist and album
     if (!PlayFile(item.path, false)) return false;
   } else {
     // A network item plays only by listening while it downloads.

@@ -103,6 +103,11 @@ void TMenuNetActions::DownloadForumMenu(const std::string& cleaned) {
         dialogs_.ShowMessage(window_, QStringLiteral("不能下载,您选择的音乐类别下已存在此音乐菜单!"),
                              QStringLiteral("不能下载"), MessageIcon::kWarning);
         break;  // the window opens again
+      case MenuResult::kFileTaken:
+        // Any group would share that menu's file: choosing again cannot help.
+        dialogs_.ShowMessage(window_, QStringLiteral("不能下载,其它音乐类别下已存在此作者的同名音乐菜单!"),
+                             QStringLiteral("不能下载"), MessageIcon::kWarning);
+        return;
       default:
         // A page without a usable title, or a menu file that cannot be written.
         dialogs_.ShowMessage(window_, QStringLiteral("音乐菜单标题为空或无法保存,不能下载."), QStringLiteral("不能下载"),

@@ -376,7 +376,12 @@ std::pair<int, int> TMusicMenuPage::SelectedNode() const {
 bool TMusicMenuPage::SelectMenu(const TAMusicList& menu) {
   QTreeWidgetItem* item = ItemOf(menu);
   if (!item) return false;
-  menus_view_->setCurrentItem(item);
+  {
+    // Shown once below, not also by the selection signal: a long menu is copied once.
+    QSignalBlocker quiet(menus_view_);
+    menus_view_->setCurrentItem(item);
+  }
+  RefreshTreeCommands();
   ShowMenu(*tree_->Group(item->data(0, kGroupRole).toInt()).menus[static_cast<std::size_t>(item->data(0, kMenuRole).toInt())]);
   return true;
 }
@@ -792,6 +797,8 @@ void TMusicMenuPage::DropRows(int before_row) {
 
 void TMusicMenuPage::SortBy(int column) {
   std::vector<TAMusic>& items = player_.List().Items();
+  if (column == TMusicRowsModel::kArtist || column == TMusicRowsModel::kAlbum)
+    for (TAMusic& item : items) ReadTags(item);
   auto text = [column](const TAMusic& item) -> std::string {
     switch (column) {
       case TMusicRowsModel::kArtist: return item.artist;

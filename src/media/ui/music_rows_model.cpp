@@ -39,12 +39,14 @@ int TMusicRowsModel::columnCount(const QModelIndex& parent) const { return paren
 
 QVariant TMusicRowsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= list_.Count()) return {};
-  const TAMusic& item = list_.Items()[static_cast<std::size_t>(index.row())];
+  TAMusic& item = list_.Items()[static_cast<std::size_t>(index.row())];
   if (role == Qt::DecorationRole && index.column() == kName)
     return now_playing_key_ && item.Key() == now_playing_key_() ? QVariant(playing_) : QVariant();
   if (role == Qt::TextAlignmentRole && index.column() == kSize)
     return static_cast<int>(Qt::AlignRight | Qt::AlignVCenter);
   if (role != Qt::DisplayRole) return {};
+  // Tags are read as rows come into sight, so a long menu shows at once.
+  if (index.column() == kArtist || index.column() == kAlbum) ReadTags(item);
   switch (index.column()) {
     case kName: return QString::number(index.row() + 1) + QStringLiteral(" - ") + Q(item.name);
     case kArtist: return Q(item.artist);

@@ -28,6 +28,7 @@
 #include "client/ui/compose_client.h"
 #include "client_folders.h"
 #include "integration/server_process.h"
+#include "media/id3v1.h"
 #include "media/menu_file.h"
 #include "media/ui/form_add_online_music.h"
 #include "media/ui/media_attachment.h"
@@ -211,6 +212,14 @@ TEST_F(MusicMenuPageTest, FilesFoldersAndNetworkItemsJoinTheShownMenuOnce) {
   EXPECT_FALSE(Page().AddLocalFile((music / "a second.mp3").string()));  // the same file again
   EXPECT_EQ(StoredNames(Page().Shown().File()),
             (std::vector<std::string>{"b-first 一.wav", "a second.mp3", "c third.wav"}));
+  // "刷新此音乐菜单" finds a tag written since; the row shows it once in sight.
+  Id3v1Tag tag;
+  tag.artist = "歌手";
+  tag.album = "专辑";
+  ASSERT_TRUE(WriteId3v1(music / "a second.mp3", tag));
+  Page().Command("刷新此音乐菜单")->trigger();
+  EXPECT_EQ(Cell(1, TMusicRowsModel::kArtist), "歌手");
+  EXPECT_EQ(Cell(1, TMusicRowsModel::kAlbum), "专辑");
 
   Page().AddOnlineFile();
   auto* window = Page().findChild<TFormAddOnlineMusic*>();

@@ -78,8 +78,14 @@ TEST(MenuFileTest, RoundTripsItemsAndHeaderInGbkWithDashesBlanksAndChinese) {
   EXPECT_EQ(items[0].name, "歌 手-合集 01.mp3");
   EXPECT_EQ(items[0].size, 428);
   EXPECT_TRUE(items[0].local);
-  EXPECT_EQ(items[0].artist, "王菲");
-  EXPECT_EQ(items[0].album, "唱游");
+  // The tag waits until the row is first needed.
+  TAMusic first = items[0];
+  EXPECT_TRUE(first.artist.empty());
+  ReadTags(first);
+  EXPECT_EQ(first.artist, "王菲");
+  EXPECT_EQ(first.album, "唱游");
+  ReadTags(first);  // read once
+  EXPECT_FALSE(first.tags_pending);
   EXPECT_EQ(items[1].name, "A - B - C.ape");
   EXPECT_FALSE(items[1].local);
   EXPECT_EQ(items[1].path, "-");
@@ -177,6 +183,50 @@ TEST(MenuTreeTest, GroupAndMenuNameRules) {
   EXPECT_EQ(tree.DeleteGroup(2), MenuResult::kDone);
   EXPECT_EQ(ReadGroupList(dir / "MenuList.dll"),
             (std::vector<MenuGroupEntry>{{"经典音乐", {"原创专集-10001.pmu"}}}));
+}
+
+// A menu from a forum page: refused by name in its own group, and refused in
+// any group when a held menu (a system menu too) is kept in the file it takes.
+TEST(MenuTreeTest, AdoptedMenusNeverShareAHeldMenusFile) {
+  TempDir dir;
+  MenuTree tree(dir.path(), "10001", "n");
+  tree.Build();
+  ASSERT_EQ(tree.AddGroup("Rock"), MenuResult::kDone);
+  const auto forum = [&](const std::string& name, const std::string& author) {
+    auto menu = std::make_unique<TAMusicList>(dir / MenuFileName(name, author));
+    menu->header.AuthorID = author;
+    EXPECT_TRUE(menu->Add(NetworkMusic(name + ".mp3", 100)));
+    return menu;
+  };
+  struct Case {
+    const char* name;
+    const char* author;
+    int group;
+    MenuResult result;
+  };
+  const Case cases[] = {
+      {"原创专集", "20002", 1, MenuResult::kExists},       // the group has that name
+      {"原创专集", "10001", 2, MenuResult::kFileTaken},    // the user's own menu in group 1
+      {"ORIGINAL", "20002", 2, MenuResult::kDone},
+      {"original", "20002", 1, MenuResult::kFileTaken},    // differs only in case from group 2's
+      {"我下载的音乐", "10001", 2, MenuResult::kFileTaken},  // the system menu's file
+      {"我下载的音乐", "20002", 2, MenuResult::kDone},      // someone else's file
+      {"原创专集", "20002", 2, MenuResult::kDone},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(tree.AdoptMenu(c.group, forum(c.name, c.author)), c.result) << c.name << "-" << c.author;
+
+  // What the files held stays: the own menus were not written over.
+  TAMusicList own(dir / "原创专集-10001.pmu");
+  ASSERT_TRUE(ReadMenuFile(own));
+  EXPECT_TRUE(Names(own).empty());
+  TAMusicList downloaded(dir / "我下载的音乐-10001.pmu");
+  ASSERT_TRUE(ReadMenuFile(downloaded));
+  EXPECT_TRUE(Names(downloaded).empty());
+  EXPECT_EQ(ReadGroupList(dir / "MenuList.dll"),
+            (std::vector<MenuGroupEntry>{{"经典音乐", {"原创专集-10001.pmu"}},
+                                         {"Rock", {"ORIGINAL-20002.pmu", "我下载的音乐-20002.pmu",
+                                                   "原创专集-20002.pmu"}}}));
 }
 
 TEST(M3uTest, ExportAndImportRoundTripLocalItems) {
