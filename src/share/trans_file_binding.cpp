@@ -3,6 +3,7 @@
 #include "net/cipher_keys.h"
 #include "net/command_record.h"
 #include "net/hex_text_cipher.h"
+#include "net/wire_text.h"
 #include "share/traversal_records.h"
 
 namespace corvane::share {
@@ -25,7 +26,11 @@ void UseServerForHolders(TTCPTransFile::Events& events, net::TClientCommandDM& d
   events.on_get_file_id_info = [&dm, own_account](const std::string& id, const std::string&) {
     const net::HexTextCipher cipher(net::CommandKey());
     net::RecordBuilder record(12);
-    record.Add(51, cipher.Encipher(own_account())).Add(70, "2").Add(72, id).Add(59, "2");
+    // The holders announced the FileID in GBK, as every text travels.
+    record.Add(51, cipher.Encipher(own_account()))
+        .Add(70, "2")
+        .Add(72, net::ToWireText(id))
+        .Add(59, "2");
     const net::Bytes reply = dm.ServerRequest(record.View(), true);
     if (!net::IsReplyOk(reply)) return std::string();
     net::FieldList fields;

@@ -139,6 +139,31 @@ TEST(CliServe, TheThreeSearchesAndGetsOwnFolder) {
   EXPECT_FALSE(std::filesystem::exists(bob.Home() / "work")) << "nothing outside the account's folder";
 }
 
+// A get with no source asks the server for the file's holders in GBK, as the
+// holder announced it: a name whose UTF-8 bytes also read as GBK text ("老歌"
+// does) is found too, not only names whose bytes happen not to.
+TEST(CliServe, AGetFindsTheHoldersOfAChineseName) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Start());
+  ShareCli alice(server), bob(server);
+  const std::string content(5000, 'l');
+  WriteFileBytes(alice.Home() / "music" / "老歌.mp3", content);
+  ASSERT_EQ(alice.Run({"share", "add", (alice.Home() / "music").string()}).exit_code, 0);
+  alice.StartServeInBackground();
+  ASSERT_NE(alice.WaitOutput("sharing 1 files"), "");
+  ASSERT_TRUE(server.WaitOnline(alice.Account()));
+  const std::string size = std::to_string(content.size());
+  const auto announced_by = std::chrono::steady_clock::now() + 10s;
+  while (bob.Run({"search", "--holders", "老歌.mp3", size}).exit_code != 0 &&
+         std::chrono::steady_clock::now() < announced_by)
+    std::this_thread::sleep_for(200ms);
+
+  const auto destination = bob.Home() / "got" / "老歌.mp3";
+  const ProcessRun run = bob.Run({"get", "老歌.mp3", size, "--dest", destination.string()});
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_TRUE(ReadFileBytes(destination) == content);
+}
+
 // An interrupted get tells its source it stops asking (code 35 "0") and
 // leaves its resumable list and temporary file in the account's folder.
 TEST(CliServe, AnInterruptedGetReleasesItsSource) {
