@@ -38,8 +38,8 @@ struct GrowingStream {
 std::int64_t ReadGrowing(void* cookie, char* buffer, std::uint64_t bytes) {
   auto* stream = static_cast<GrowingStream*>(cookie);
   if (stream->offset >= stream->size) return 0;
-  const std::int64_t wanted = std::min<std::int64_t>(static_cast<std::int64_t>(std::min<std::uint64_t>(bytes, INT32_MAX)),
-                                                     stream->size - stream->offset);
+  const auto most = static_cast<std::int64_t>(std::min<std::uint64_t>(bytes, INT32_MAX));
+  const std::int64_t wanted = std::min(most, stream->size - stream->offset);
   const std::int64_t allowed = stream->file->Wait(stream->offset, wanted, stream->past_mark);
   if (allowed < 0) return -1;
   const ssize_t got = pread(stream->fd, buffer, static_cast<std::size_t>(allowed), stream->offset);

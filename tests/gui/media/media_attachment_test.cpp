@@ -345,7 +345,8 @@ TEST_F(MediaAttachmentTest, ListeningFollowsASlowHolderPausingWhenPlaybackCatche
           paused_ms = player.Engine().Position();
           paused_status = player.Shown().status;
         }
-        if (now == PlayState::kPlaying && paused_at >= 0 && resumed_status.empty()) resumed_status = player.Shown().status;
+        if (now == PlayState::kPlaying && paused_at >= 0 && resumed_status.empty())
+          resumed_status = player.Shown().status;
         if (now == PlayState::kPlaying && paused_ms >= 0 && player.Engine().Position() > paused_ms + 500)
           resumed_ms = player.Engine().Position();
         last = now;
