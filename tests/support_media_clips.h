@@ -36,4 +36,14 @@ inline bool MakeMp3Clip(const std::filesystem::path& file, double seconds) {
   return made;
 }
 
+// A stereo tone at 320 kbit/s: 40 KB of file for every second played.
+inline bool MakeDenseMp3Clip(const std::filesystem::path& file, double seconds) {
+  const std::filesystem::path wav = file.string() + ".wav";
+  const bool made = RunTool({"/usr/bin/sox", "-n", "-r", "44100", "-c", "2", wav.string(), "synth",
+                             std::to_string(seconds), "sine", "440"}) == 0 &&
+                    RunTool({"/usr/bin/lame", "--quiet", "--cbr", "-b", "320", wav.string(), file.string()}) == 0;
+  std::filesystem::remove(wav);
+  return made;
+}
+
 }  // namespace corvane::testing

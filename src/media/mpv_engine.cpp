@@ -1,7 +1,12 @@
 #include "media/mpv_engine.h"
 
+#include <fcntl.h>
 #include <mpv/client.h>
+#include <mpv/stream_cb.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -17,6 +22,49 @@ enum Observed : std::uint64_t { kTimePos = 1, kDuration, kPause, kIcyTitle };
 std::int64_t ToMs(double seconds) {
   return std::isfinite(seconds) && seconds > 0 ? static_cast<std::int64_t>(seconds * 1000.0) : 0;
 }
+
+// The protocol of growing files; its addresses carry a serial, never a path.
+constexpr const char* kGrowingProtocol = "corvane-growing";
+
+// One open stream of a growing file, owned by libmpv between open and close.
+struct GrowingStream {
+  std::shared_ptr<GrowingFile> file;
+  int fd = -1;
+  std::int64_t size = 0;
+  std::int64_t offset = 0;
+  bool past_mark = false;
+};
+
+std::int64_t ReadGrowing(void* cookie, char* buffer, std::uint64_t bytes) {
+  auto* stream = static_cast<GrowingStream*>(cookie);
+  if (stream->offset >= stream->size) return 0;
+  const auto most = static_cast<std::int64_t>(std::min<std::uint64_t>(bytes, INT32_MAX));
+  const std::int64_t wanted = std::min(most, stream->size - stream->offset);
+  const std::int64_t allowed = stream->file->Wait(stream->offset, wanted, stream->past_mark);
+  if (allowed < 0) return -1;
+  const ssize_t got = pread(stream->fd, buffer, static_cast<std::size_t>(allowed), stream->offset);
+  if (got < 0) return -1;
+  stream->offset += got;
+  return got;
+}
+
+std::int64_t SeekGrowing(void* cookie, std::int64_t offset) {
+  auto* stream = static_cast<GrowingStream*>(cookie);
+  if (offset < 0 || offset > stream->size) return MPV_ERROR_GENERIC;
+  stream->offset = offset;
+  stream->past_mark = stream->file->PastMark(offset);
+  return offset;
+}
+
+std::int64_t SizeOfGrowing(void* cookie) { return static_cast<GrowingStream*>(cookie)->size; }
+
+void CloseGrowing(void* cookie) {
+  auto* stream = static_cast<GrowingStream*>(cookie);
+  close(stream->fd);
+  delete stream;
+}
+
+void CancelGrowing(void* cookie) { static_cast<GrowingStream*>(cookie)->file->Cancel(); }
 
 }  // namespace
 
@@ -41,11 +89,13 @@ MpvEngine::MpvEngine(MpvEngineConfig config) : config_(std::move(config)) {
   mpv_observe_property(mpv_, kDuration, "duration", MPV_FORMAT_DOUBLE);
   mpv_observe_property(mpv_, kPause, "pause", MPV_FORMAT_FLAG);
   mpv_observe_property(mpv_, kIcyTitle, "metadata/by-key/icy-title", MPV_FORMAT_STRING);
+  mpv_stream_cb_add_ro(mpv_, kGrowingProtocol, this, &MpvEngine::OpenGrowingStream);
   thread_ = std::thread([this] { EventLoop(); });
 }
 
 MpvEngine::~MpvEngine() {
   if (mpv_ == nullptr) return;
+  EndGrowing();
   stopping_ = true;
   mpv_wakeup(mpv_);
   thread_.join();
@@ -81,6 +131,7 @@ bool MpvEngine::Queue(const std::string& source) {
 }
 
 bool MpvEngine::OpenFile(const std::string& path) {
+  EndGrowing();
   if (!Queue(path)) return false;
   std::unique_lock lock(mutex_);
   waiting_ = true;
@@ -97,7 +148,56 @@ bool MpvEngine::OpenFile(const std::string& path) {
   return false;
 }
 
-bool MpvEngine::OpenStream(const std::string& address) { return Queue(address); }
+bool MpvEngine::OpenStream(const std::string& address) {
+  EndGrowing();
+  return Queue(address);
+}
+
+bool MpvEngine::OpenGrowingFile(const std::string& path, std::int64_t readable) {
+  std::string address;
+  {
+    std::lock_guard lock(growing_mutex_);
+    if (growing_) growing_->Cancel();
+    growing_ = std::make_shared<GrowingFile>(readable);
+    growing_path_ = path;
+    address = std::string(kGrowingProtocol) + "://" + std::to_string(++growing_serial_);
+  }
+  return Queue(address);
+}
+
+void MpvEngine::SetReadable(std::int64_t bytes) {
+  std::lock_guard lock(growing_mutex_);
+  if (growing_) growing_->SetReadable(bytes);
+}
+
+void MpvEngine::EndGrowing() {
+  std::lock_guard lock(growing_mutex_);
+  if (growing_) growing_->Cancel();
+  growing_.reset();
+  growing_path_.clear();
+}
+
+int MpvEngine::OpenGrowingStream(void* engine, char* address, mpv_stream_cb_info* info) {
+  auto* self = static_cast<MpvEngine*>(engine);
+  std::lock_guard lock(self->growing_mutex_);
+  // Only the file opened last; an address of an older one is gone.
+  if (!self->growing_ ||
+      address != std::string(kGrowingProtocol) + "://" + std::to_string(self->growing_serial_))
+    return MPV_ERROR_LOADING_FAILED;
+  const int fd = open(self->growing_path_.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat status {};
+  if (fd < 0 || fstat(fd, &status) != 0) {
+    if (fd >= 0) close(fd);
+    return MPV_ERROR_LOADING_FAILED;
+  }
+  info->cookie = new GrowingStream{self->growing_, fd, static_cast<std::int64_t>(status.st_size), 0, false};
+  info->read_fn = &ReadGrowing;
+  info->seek_fn = &SeekGrowing;
+  info->size_fn = &SizeOfGrowing;
+  info->close_fn = &CloseGrowing;
+  info->cancel_fn = &CancelGrowing;
+  return 0;
+}
 
 void MpvEngine::Pause() {
   if (mpv_ == nullptr) return;
@@ -113,6 +213,7 @@ void MpvEngine::Resume() {
 
 void MpvEngine::Stop() {
   if (mpv_ == nullptr) return;
+  EndGrowing();
   {
     std::lock_guard lock(mutex_);
     wanted_entry_ = -1;

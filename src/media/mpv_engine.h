@@ -3,18 +3,22 @@
 // video a file carries is not decoded. A thread of its own waits for libmpv's
 // events, raises the engine events and keeps the last position, length and
 // title, so nothing here waits for the player core except OpenFile. A play
-// list (.pls, .m3u) opens its first reachable entry.
+// list (.pls, .m3u) opens its first reachable entry. A growing file is read
+// through a stream of our own (see growing_file.h).
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
+#include "media/growing_file.h"
 #include "media/playback_engine.h"
 
 struct mpv_handle;
 struct mpv_event;
+struct mpv_stream_cb_info;
 
 namespace corvane::media {
 
@@ -34,6 +38,8 @@ class MpvEngine final : public PlaybackEngine {
   bool Available() const override { return mpv_ != nullptr; }
   bool OpenFile(const std::string& path) override;
   bool OpenStream(const std::string& address) override;
+  bool OpenGrowingFile(const std::string& path, std::int64_t readable) override;
+  void SetReadable(std::int64_t bytes) override;
   void Pause() override;
   void Resume() override;
   void Stop() override;
@@ -53,6 +59,10 @@ class MpvEngine final : public PlaybackEngine {
   void Handle(const mpv_event& event);  // the engine thread
   void RaiseState(EngineState state);
   void RaisePosition(bool always);
+  // The growing file opened last gives up its reads (another clip, a stop).
+  void EndGrowing();
+  // libmpv opens our growing-file address (its own thread).
+  static int OpenGrowingStream(void* engine, char* address, mpv_stream_cb_info* info);
 
   const MpvEngineConfig config_;
   mpv_handle* mpv_ = nullptr;
@@ -73,6 +83,11 @@ class MpvEngine final : public PlaybackEngine {
   std::atomic<bool> paused_{false};
   std::atomic<bool> stopping_{false};
   std::chrono::steady_clock::time_point last_position_{};
+
+  std::mutex growing_mutex_;  // the three below
+  std::shared_ptr<GrowingFile> growing_;
+  std::string growing_path_;
+  std::uint64_t growing_serial_ = 0;  // names the address of the one opened last
   std::thread thread_;
 };
 

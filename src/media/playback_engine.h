@@ -37,9 +37,14 @@ class PlaybackEngine {
   // Opens a local file and starts playing it; waits until the file is loaded
   // (a local file loads in moments) and returns false when it cannot be.
   virtual bool OpenFile(const std::string& path) = 0;
-  // Opens a stream or a file still growing and returns at once; failure comes
-  // later as `failed`.
+  // Opens a stream and returns at once; failure comes later as `failed`.
   virtual bool OpenStream(const std::string& address) = 0;
+  // Opens a file of full length whose leading `readable` bytes are its own
+  // content and the rest is still arriving (padding until then), and returns
+  // at once like OpenStream. Playback waits at the readable mark until
+  // SetReadable moves it on (GrowingFile::kWhole: all of it).
+  virtual bool OpenGrowingFile(const std::string& path, std::int64_t readable) = 0;
+  virtual void SetReadable(std::int64_t bytes) = 0;
 
   virtual void Pause() = 0;
   virtual void Resume() = 0;

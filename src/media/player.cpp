@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "media/growing_file.h"
 #include "media/id3v1.h"
 #include "app/text_list.h"
 #include "media/media_files.h"
@@ -17,8 +18,6 @@ constexpr const char* kLocalPlay = "本地播放";
 constexpr const char* kWebPlay = "在线播放";
 constexpr const char* kBuffering = "正在缓存";
 constexpr const char* kTimedOut = "连接超时";
-// A file still growing: the engine keeps reading past its current end.
-constexpr std::string_view kGrowingFile = "appending://";
 // Playback pauses when it gets this close to what has arrived.
 constexpr double kCatchUpMargin = 1.1;
 constexpr const char* kRadio = "在线电台";
@@ -49,8 +48,10 @@ bool Player::PlayFile(const std::string& path, bool online) {
   if (!IsPlayable(path) || !engine_.Available()) return false;
   SwitchBackend(online || IsRealMedia(path) ? BackendRole::kStreaming : BackendRole::kFile);
   const bool growing = online && listening_;
-  if (!(online ? engine_.OpenStream(growing ? std::string(kGrowingFile) + path : path) : engine_.OpenFile(path)))
-    return false;
+  const bool opened = growing   ? engine_.OpenGrowingFile(path, ListeningReadable())
+                      : online ? engine_.OpenStream(path)
+                               : engine_.OpenFile(path);
+  if (!opened) return false;
 
   shown_.title = TitleOf(growing ? listen_name_ : path);
   ms_per_pixel_ = engine_.Length() / kPositionRange;
@@ -163,6 +164,7 @@ void Player::NotifyPlayOnline(const std::string& file_id, const std::string& fil
     PlayFile(file, true);
     return;
   }
+  FollowListening();
   engine_.Resume();
   SetState(PlayState::kPlaying);
   shown_.indicator = SourceIndicator::kWeb;
@@ -175,6 +177,18 @@ void Player::OnlineTimedOut() {
   shown_.indicator = SourceIndicator::kWebWait;
   shown_.status = kTimedOut;
   StepPlayList(kStepNext);
+}
+
+void Player::FollowListening() {
+  if (listening_) engine_.SetReadable(ListeningReadable());
+}
+
+std::int64_t Player::ListeningReadable() const {
+  const std::optional<ListenProgress> progress =
+      hooks_.listen_progress ? hooks_.listen_progress(listen_key_) : std::nullopt;
+  // A download no longer listed has finished: the file is whole.
+  if (!progress) return GrowingFile::kWhole;
+  return progress->in_order >= progress->total ? GrowingFile::kWhole : progress->in_order;
 }
 
 void Player::WaitForListeningData(std::int64_t position_ms, std::int64_t length_ms) {

@@ -44,6 +44,7 @@ struct PlayerShown {
 struct ListenProgress {
   std::int64_t received = 0;
   std::int64_t total = 0;
+  std::int64_t in_order = 0;  // the leading bytes that all arrived
 };
 
 struct PlayerHooks {
@@ -108,6 +109,9 @@ class Player {
   void NotifyPlayOnline(const std::string& file_id, const std::string& file, bool continu);
   // The listening time-out fired: go on with the next row.
   void OnlineTimedOut();
+  // Lets playback of the listening file read on as far as its download got;
+  // called every tick of the strip's timer.
+  void FollowListening();
   bool Listening() const { return listening_; }
   const std::string& ListeningKey() const { return listen_key_; }
 
@@ -163,6 +167,8 @@ class Player {
   // and wait for more.
   void WaitForListeningData(std::int64_t position_ms, std::int64_t length_ms);
   void ListenTimer(bool start);
+  // The leading bytes of the listening file that playback may read.
+  std::int64_t ListeningReadable() const;
 
   PlaybackEngine& engine_;
   PlayList& list_;

@@ -9,6 +9,7 @@ void BlockMap::Reset(std::uint64_t count) {
   received_ = 0;
   pending_ = 0;
   cursor_ = 0;
+  leading_ = 0;
 }
 
 bool BlockMap::IsReceived(std::uint64_t block) const {
@@ -20,6 +21,7 @@ bool BlockMap::MarkReceived(std::uint64_t block) {
   if ((flags_[block] & kPending) != 0) --pending_;
   flags_[block] = kReceived;
   ++received_;
+  while (leading_ < flags_.size() && (flags_[leading_] & kReceived) != 0) ++leading_;
   return true;
 }
 

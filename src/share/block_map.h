@@ -19,6 +19,8 @@ class BlockMap {
   std::uint64_t Count() const { return flags_.size(); }
   std::uint64_t Received() const { return received_; }
   std::uint64_t Pending() const { return pending_; }
+  // How many blocks from the first on have all arrived.
+  std::uint64_t LeadingReceived() const { return leading_; }
   bool IsReceived(std::uint64_t block) const;
   // Marks a block received; false when it is outside the map or was already.
   bool MarkReceived(std::uint64_t block);
@@ -42,6 +44,7 @@ class BlockMap {
   std::uint64_t received_ = 0;
   std::uint64_t pending_ = 0;
   std::uint64_t cursor_ = 0;  // no pending block lies below it
+  std::uint64_t leading_ = 0;  // every block below it arrived
 };
 
 }  // namespace corvane::share

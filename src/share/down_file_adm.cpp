@@ -503,6 +503,8 @@ std::optional<TDownFileAdm::Progress> TDownFileAdm::GetProgress(const std::strin
   Progress progress;
   progress.size = download->size;
   progress.bytes_received = download->bytes_received;
+  progress.bytes_in_order = static_cast<std::int64_t>(
+      std::min<std::uint64_t>(download->blocks.LeadingReceived() * kBlockSize, download->size));
   progress.bytes_last_second = download->bytes_last_second;
   progress.sources = download->sources.size();
   progress.complete = download->complete;

@@ -91,6 +91,7 @@ class TDownFileAdm {
   struct Progress {
     std::uint64_t size = 0;
     std::int64_t bytes_received = 0;
+    std::int64_t bytes_in_order = 0;  // the leading bytes that all arrived
     std::int64_t bytes_last_second = 0;
     std::size_t sources = 0;
     bool complete = false;

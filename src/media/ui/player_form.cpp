@@ -221,6 +221,7 @@ void TPlayerForm::SetTitle(const QString& title) {
 }
 
 void TPlayerForm::Tick() {
+  player_->FollowListening();
   if (player_->State() != PlayState::kPlaying) return;
   const int panel = title_panel_->width();
   if (title_->width() <= panel) {

@@ -16,11 +16,13 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <regex>
 
 #include "app/recording_dialogs.h"
 #include "app/ui/main_form.h"
 #include "client_folders.h"
 #include "client/ui/compose_client.h"
+#include "integration/cli_child.h"
 #include "integration/server_process.h"
 #include "integration/share_cli.h"
 #include "media/id3v1.h"
@@ -29,6 +31,7 @@
 #include "media/ui/music_menu_page.h"
 #include "media/ui/player_form.h"
 #include "net/ui/corvane_client.h"
+#include "share/file_id.h"
 #include "share/search_results.h"
 #include "share/ui/search_page.h"
 #include "share/ui/share_attachment.h"
@@ -282,6 +285,96 @@ TEST_F(MediaAttachmentTest, ANetworkRowIsListenedToWhileItDownloadsFromAnotherUs
     return fs::file_size(kept, error) == static_cast<std::uintmax_t>(size) && !error;
   }, 60000));
   EXPECT_EQ(corvane::testing::ReadFileBytes(kept), corvane::testing::ReadFileBytes(theirs / "listen here.mp3"));
+}
+
+TEST_F(MediaAttachmentTest, ListeningFollowsASlowHolderPausingWhenPlaybackCatchesUp) {
+  // A holder on loopback that paces its uploads to 20 KB a second, while the
+  // song plays 40 KB a second: playback is bound to catch up.
+  const fs::path theirs = dir / "slow";
+  fs::create_directories(theirs);
+  ASSERT_TRUE(corvane::testing::MakeDenseMp3Clip(theirs / "slow song.mp3", 10.0)) << "run scripts/install-deps";
+  const auto size = static_cast<std::int64_t>(fs::file_size(theirs / "slow song.mp3"));
+  ASSERT_GT(size, 350 * 1024);
+  corvane::testing::CliChild holder({"--home", (dir / "holder").string(), "--account", "77", "serve", "--dir",
+                                     theirs.string(), "--bandwidth", "20"},
+                                    dir / "holder.log");
+  std::vector<std::string> port;
+  ASSERT_TRUE(holder.WaitFor(std::regex("serving on UDP port ([0-9]+)"), std::chrono::seconds(10), &port))
+      << holder.Output();
+
+  // What the download held each time the transfer component said "play" or
+  // "play on".
+  const std::string id = share::MakeFileID("slow song.mp3", static_cast<std::uint64_t>(size));
+  share::TTCPTransFile& transfer = parts_transfers->Transfer();
+  const auto received = [&] {
+    const auto progress = transfer.GetDownloadProgress(id);
+    return progress ? progress->bytes_received : size;  // gone from the list once complete
+  };
+  struct Report {
+    bool continu;
+    std::int64_t received;
+  };
+  std::vector<Report> reports;
+  QObject::connect(parts_transfers, &share::ui::TTransferAttachment::PlayOnline, parts_transfers,
+                   [&](const QString&, const QString&, bool continu) { reports.push_back({continu, received()}); });
+
+  Strip().List().Add(NetworkMusic("slow song.mp3", size));
+  Player& player = Strip().Logic();
+  player.StepPlayList(kStepSame);
+  ASSERT_TRUE(player.Listening());
+  // The holder as a page names one: outside the local network, at its own pace.
+  ASSERT_TRUE(transfer.OfferSource(id, 77, "", false, std::stoi(port[1]), "127.0.0.1", 0));
+
+  // Watch the player until the download is kept: silent until the first
+  // 100 KB, playing, caught up and waiting while the download goes on,
+  // playing on once more arrived.
+  const fs::path kept = parts_transfers->DefaultDownloadFolder() / "slow song.mp3";
+  const std::string original = corvane::testing::ReadFileBytes(theirs / "slow song.mp3");
+  std::int64_t started_at = -1;   // bytes held when playback began
+  std::int64_t paused_at = -1;    // bytes held when playback first waited for the download
+  std::int64_t paused_ms = -1;    // where in the song it waited
+  std::int64_t resumed_ms = -1;   // where it was once it played on
+  std::string paused_status, resumed_status;
+  PlayState last = player.State();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const PlayState now = player.State();
+        if (now == PlayState::kPlaying && started_at < 0) started_at = received();
+        if (now != last && now == PlayState::kPaused && paused_at < 0) {
+          paused_at = received();
+          paused_ms = player.Engine().Position();
+          paused_status = player.Shown().status;
+        }
+        if (now == PlayState::kPlaying && paused_at >= 0 && resumed_status.empty())
+          resumed_status = player.Shown().status;
+        if (now == PlayState::kPlaying && paused_ms >= 0 && player.Engine().Position() > paused_ms + 500)
+          resumed_ms = player.Engine().Position();
+        last = now;
+        std::error_code error;
+        return resumed_ms >= 0 && fs::file_size(kept, error) == static_cast<std::uintmax_t>(size) && !error &&
+               corvane::testing::ReadFileBytes(kept) == original;
+      },
+      120000))
+      << "started at " << started_at << ", paused at " << paused_at << ", resumed at " << resumed_ms
+      << " ms, status " << player.Shown().status << ", received " << received() << "\n"
+      << holder.Output();
+  player.Stop();
+
+  ASSERT_GE(reports.size(), 2u);
+  // Playback started on the first 100 KB, long before the whole file was there.
+  EXPECT_FALSE(reports.front().continu);
+  EXPECT_GE(reports.front().received, 102400);
+  EXPECT_GE(started_at, 102400);
+  EXPECT_LT(started_at, size / 2);
+  // It caught up with the download while the download went on, and waited.
+  EXPECT_GT(paused_at, started_at);
+  EXPECT_LT(paused_at, size);
+  EXPECT_EQ(paused_status, "正在缓存");
+  // It played on once another 100 KB had come, from where it waited.
+  EXPECT_TRUE(reports[1].continu);
+  EXPECT_GE(reports[1].received, reports.front().received + 102400);
+  EXPECT_EQ(resumed_status, "在线播放");
+  EXPECT_GT(resumed_ms, paused_ms);
 }
 
 TEST_F(MediaAttachmentTest, ASearchResultIsListenedToFromTheSearchPage) {

@@ -1,14 +1,17 @@
 // Listening while a file downloads, on the real libmpv engine: the download
 // starts first and playback waits for the transfer component's report; the
-// partly downloaded file plays as a growing file; playback that catches up
-// with the download pauses and asks for more; the time-out moves on; playing
-// a local file cancels the listening download.
+// partly downloaded file plays as a growing file read only as far as the
+// download got; playback that catches up with the download pauses and asks
+// for more; the time-out moves on; playing a local file cancels the
+// listening download.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
+#include "media/growing_file.h"
 #include "media/media_files.h"
 #include "media/player.h"
 #include "player_rig.h"
@@ -21,19 +24,22 @@ class OnlineListenTest : public ::testing::Test, public PlayerRig {
  protected:
   bool Until(const std::function<bool()>& done) { return posted.RunUntil(done); }
 
-  // The first `bytes` of an mp3 clip, as a listening download holds them.
+  // The first `bytes` of an mp3 clip, as a listening download holds them:
+  // the file has its full length, the rest zeros.
   std::filesystem::path PartOf(const std::filesystem::path& clip, std::size_t bytes) {
     std::ifstream in(clip, std::ios::binary);
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::fill(data.begin() + static_cast<std::ptrdiff_t>(std::min(bytes, data.size())), data.end(), '\0');
     const std::filesystem::path part = dir / "Online1.mp3";
-    std::ofstream(part, std::ios::binary).write(data.data(), static_cast<std::streamsize>(std::min(bytes, data.size())));
+    std::ofstream(part, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
     return part;
   }
 };
 
 TEST_F(OnlineListenTest, PlaybackWaitsForTheDownloadThenPausesWhenItCatchesUp) {
   const std::filesystem::path clip = dir / "source.mp3";
-  ASSERT_TRUE(testing::MakeMp3Clip(clip, 4.0)) << "sox/lame missing? run scripts/install-deps";
+  // Half of it is more than the engine reads to open a file.
+  ASSERT_TRUE(testing::MakeDenseMp3Clip(clip, 8.0)) << "sox/lame missing? run scripts/install-deps";
   const auto size = static_cast<std::int64_t>(std::filesystem::file_size(clip));
   list.Add(NetworkMusic("远方的歌.mp3", size));
   player.StepPlayList(kStepSame);
@@ -53,27 +59,31 @@ TEST_F(OnlineListenTest, PlaybackWaitsForTheDownloadThenPausesWhenItCatchesUp) {
   player.NotifyPlayOnline("other.mp3\x03" "1", PartOf(clip, size / 2).string(), false);
   EXPECT_TRUE(engine->opened.empty());
 
-  // Enough arrived: the partly downloaded file plays as a growing file, under
-  // the item's title.
+  // Enough arrived: the partly downloaded file plays as a growing file, read
+  // as far as the download got in order, under the item's title.
   const std::filesystem::path part = PartOf(clip, static_cast<std::size_t>(size / 2));
-  listen_progress = ListenProgress{size / 10, size};
+  listen_progress = ListenProgress{size / 2, size, size / 2};
   player.NotifyPlayOnline(list.Items()[0].Key(), part.string(), false);
   EXPECT_FALSE(listen_timer_running);
   ASSERT_EQ(engine->opened.size(), 1u);
-  EXPECT_EQ(engine->opened[0], "appending://" + part.string());
+  EXPECT_EQ(engine->opened[0], part.string());
+  EXPECT_EQ(engine->readable_marks, std::vector<std::int64_t>{size / 2});
   EXPECT_EQ(player.Shown().title, "远方的歌");
   EXPECT_EQ(player.Shown().status, "在线播放");
 
-  // A tenth arrived: once playback passes about a tenth it pauses and asks
-  // the transfer component to report again.
+  // Half arrived: once playback comes near the half it pauses and asks the
+  // transfer component to report again.
   ASSERT_TRUE(Until([&] { return player.State() == PlayState::kPaused; }));
   EXPECT_EQ(continues_asked, std::vector<std::string>{list.Items()[0].Key()});
   EXPECT_EQ(player.Shown().status, "正在缓存");
   EXPECT_TRUE(listen_timer_running);
 
-  // More arrived: playback goes on.
-  listen_progress = ListenProgress{size, size};
+  EXPECT_GE(engine->Position(), 1000);
+
+  // More arrived: playback reads on and goes on.
+  listen_progress = ListenProgress{size, size, size};
   player.NotifyPlayOnline(list.Items()[0].Key(), part.string(), true);
+  EXPECT_EQ(engine->readable_marks.back(), GrowingFile::kWhole);
   EXPECT_EQ(player.State(), PlayState::kPlaying);
   EXPECT_EQ(player.Shown().status, "在线播放");
   EXPECT_FALSE(listen_timer_running);

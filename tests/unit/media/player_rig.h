@@ -30,6 +30,15 @@ class CountingEngine final : public media::PlaybackEngine {
     opened.push_back(address);
     return real_.OpenStream(address);
   }
+  bool OpenGrowingFile(const std::string& path, std::int64_t readable) override {
+    opened.push_back(path);
+    readable_marks.push_back(readable);
+    return real_.OpenGrowingFile(path, readable);
+  }
+  void SetReadable(std::int64_t bytes) override {
+    readable_marks.push_back(bytes);
+    real_.SetReadable(bytes);
+  }
   void Pause() override { real_.Pause(); }
   void Resume() override { real_.Resume(); }
   void Stop() override { real_.Stop(); }
@@ -41,6 +50,7 @@ class CountingEngine final : public media::PlaybackEngine {
   std::string Title() const override { return real_.Title(); }
 
   std::vector<std::string> opened;
+  std::vector<std::int64_t> readable_marks;  // growing files: at open, then each move
 
  private:
   static media::MpvEngineConfig Silent() {

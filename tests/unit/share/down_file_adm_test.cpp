@@ -157,6 +157,20 @@ TEST_F(DownFileAdmTest, ATemporaryFileWithoutRoomStopsTheDownloadBeforeABlockCou
   EXPECT_EQ(writes_.count(0), 1u);
 }
 
+// What a player may read of a file still downloading: only the leading
+// blocks that all arrived, a later block not before the gap is filled.
+TEST_F(DownFileAdmTest, BytesInOrderCountOnlyTheLeadingBlocksThatArrived) {
+  const std::string id = AddAccepted(5000, false);
+  const std::pair<std::uint64_t, std::int64_t> arrivals[] = {  // block, bytes in order after it
+      {1, 0}, {0, 2048}, {3, 2048}, {2, 4096}, {4, 5000}};
+  for (const auto& [block, in_order] : arrivals) {
+    Block(id, block, block < 4 ? 1024 : 904);
+    const auto progress = list_.GetProgress(id);
+    ASSERT_TRUE(progress) << block;
+    EXPECT_EQ(progress->bytes_in_order, in_order) << block;
+  }
+}
+
 // A sound file whose destination cannot take it (here: its folder is a file)
 // is neither reported finished nor lost: it goes back into the list, stopped
 // with every block, and its temporary file stays.
