@@ -30,6 +30,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -270,6 +272,8 @@ class Driver {
     std::uniform_int_distribution<int> percent(0, 99);
     replies_ = 0;
     latencies_.clear();
+    const double server_cpu_before = ProcessCpuSeconds(server_pid);
+    const double driver_cpu_before = OwnCpuSeconds();
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration<double>(options_.seconds);
     std::uint64_t issued = 0;
@@ -310,6 +314,8 @@ class Driver {
     const auto drain = Clock::now() + std::chrono::milliseconds(500);
     while (Clock::now() < drain) Poll(5);
     elapsed_ = std::chrono::duration<double>(end - start).count();
+    server_cpu_ = ProcessCpuSeconds(server_pid) - server_cpu_before;
+    driver_cpu_ = OwnCpuSeconds() - driver_cpu_before;
   }
 
   // One line: time into the steady phase, the server's resident memory, and
@@ -325,6 +331,26 @@ class Driver {
     std::printf("at %6.0f s  server RSS %s  replies %zu  p99 %.2f ms\n", at,
                 ProcStatus(server_pid, "VmRSS:").c_str(), recent.size(), p99);
     std::fflush(stdout);
+  }
+
+  // User and system CPU seconds the process has used so far.
+  static double ProcessCpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Fields after the command name (which may hold spaces) start at ") ".
+    std::istringstream fields(text.substr(std::min(text.size(), text.rfind(')') + 2)));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+      if (i == 14 || i == 15) ticks += std::atof(field.c_str());
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+
+  static double OwnCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
   }
 
   static std::string ProcStatus(pid_t pid, const std::string& field) {
@@ -359,6 +385,11 @@ class Driver {
     std::printf("latency p50        %.2f ms\n", quantile(0.50));
     std::printf("latency p99        %.2f ms\n", quantile(0.99));
     std::printf("server peak RSS   %s\n", hwm.c_str());
+    // CPU time per answer holds still when other work shares the machine,
+    // where rates and latencies do not.
+    const double answered = static_cast<double>(std::max<std::uint64_t>(replies_, 1));
+    std::printf("server CPU         %.2f us per reply\n", 1e6 * server_cpu_ / answered);
+    std::printf("driver CPU         %.2f us per reply\n", 1e6 * driver_cpu_ / answered);
   }
 
  private:
@@ -428,6 +459,8 @@ class Driver {
   std::uint64_t pushes_ = 0;
   std::uint64_t requests_steady_ = 0;
   double elapsed_ = 1;
+  double server_cpu_ = 0;
+  double driver_cpu_ = 0;
   std::vector<double> latencies_;
 };
 
