@@ -5,13 +5,18 @@
 // which confirm them). Reports requests per second answered, p50/p99 latency
 // of request to reply, losses, and the server's peak memory (VmHWM).
 //
+// The driver shares the machine with the server, so it costs as little as it
+// can: every client is an address of its own (127.1.x.y) on one shared port of
+// one socket, the source picked per datagram, so datagrams go out and come in
+// hundreds per system call (sendmmsg/recvmmsg) rather than one call each.
+//
 // With --interval I it also prints, every I seconds of the steady phase, the
 // server's resident memory and that interval's p99, so a long run shows drift.
 //
 //   load_server [--clients N] [--rate R] [--seconds S] [--relay-percent P]
 //               [--login-rate L] [--workers W] [--server PATH] [--interval I]
 #include <fcntl.h>
-#include <sys/epoll.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
@@ -19,10 +24,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,6 +39,7 @@
 #include "integration/server_process.h"
 #include "net/cipher_keys.h"
 #include "net/command_record.h"
+#include "net/datagram_header.h"
 #include "net/dialog_datagram.h"
 #include "net/string_ciphers.h"
 #include "password_hasher.h"
@@ -51,8 +61,157 @@ struct Options {
   std::string server = CORVANE_SERVER_BINARY;
 };
 
+// Client i's own address: 127.1.(i / 250).(i % 250 + 1), in host order.
+std::uint32_t ClientAddress(std::size_t i) {
+  return 0x7f010000u | static_cast<std::uint32_t>((i / 250) << 8 | (i % 250 + 1));
+}
+
+// The client an address of ClientAddress belongs to, or SIZE_MAX.
+std::size_t ClientAt(std::uint32_t address, std::size_t clients) {
+  if ((address & 0xffff0000u) != 0x7f010000u || (address & 0xff) == 0) return SIZE_MAX;
+  const std::size_t i = ((address >> 8) & 0xff) * 250 + (address & 0xff) - 1;
+  return (address & 0xff) <= 250 && i < clients ? i : SIZE_MAX;
+}
+
+// The one socket of every client: bound to all local addresses on one port,
+// each datagram sent from its client's address (IP_PKTINFO) and each one
+// received tagged with the address it was sent to. Sends wait in an outbox
+// until Flush (or a full outbox) sends them in one system call.
+class Wire {
+ public:
+  static constexpr std::size_t kBatch = 256;
+  static constexpr std::size_t kSlot = 2048;  // the largest reply piece fits
+
+  bool Open() {
+    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    const int buffer = 16 << 20;
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    if (fd_ < 0 || setsockopt(fd_, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0 ||
+        bind(fd_, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) {
+      std::perror("socket");
+      return false;
+    }
+    if (setsockopt(fd_, SOL_SOCKET, SO_RCVBUFFORCE, &buffer, sizeof buffer) != 0)
+      setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    if (setsockopt(fd_, SOL_SOCKET, SO_SNDBUFFORCE, &buffer, sizeof buffer) != 0)
+      setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+    return true;
+  }
+
+  void Queue(std::uint32_t from, int port, std::string_view datagram) {
+    if (out_count_ == kBatch) Flush();
+    Outgoing& o = out_[out_count_++];
+    o.bytes.assign(datagram);
+    o.from = from;
+    o.to = {};
+    o.to.sin_family = AF_INET;
+    o.to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    o.to.sin_port = htons(static_cast<std::uint16_t>(port));
+  }
+
+  void Flush() {
+    std::array<mmsghdr, kBatch> headers{};
+    std::array<iovec, kBatch> parts{};
+    std::array<Control, kBatch> controls{};
+    for (std::size_t i = 0; i < out_count_; ++i) {
+      Outgoing& o = out_[i];
+      parts[i] = {o.bytes.data(), o.bytes.size()};
+      msghdr& h = headers[i].msg_hdr;
+      h.msg_name = &o.to;
+      h.msg_namelen = sizeof o.to;
+      h.msg_iov = &parts[i];
+      h.msg_iovlen = 1;
+      h.msg_control = controls[i].bytes;
+      h.msg_controllen = sizeof controls[i].bytes;
+      cmsghdr* c = CMSG_FIRSTHDR(&h);
+      c->cmsg_level = IPPROTO_IP;
+      c->cmsg_type = IP_PKTINFO;
+      c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+      in_pktinfo info{};
+      info.ipi_spec_dst.s_addr = htonl(o.from);
+      std::memcpy(CMSG_DATA(c), &info, sizeof info);
+    }
+    std::size_t done = 0;
+    while (done < out_count_) {
+      const int sent = sendmmsg(fd_, headers.data() + done, static_cast<unsigned>(out_count_ - done), 0);
+      if (sent > 0) {
+        done += static_cast<std::size_t>(sent);
+      } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        pollfd room{fd_, POLLOUT, 0};
+        poll(&room, 1, 10);
+      } else if (errno != EINTR) {
+        ++done;  // this one failed for itself; the rest still go
+      }
+    }
+    out_count_ = 0;
+  }
+
+  // Takes every datagram waiting, a batch per call, waiting up to timeout_ms
+  // for the first; for each calls on(to, from_port, bytes): the local address
+  // it was sent to and the port it came from. Returns how many arrived.
+  template <typename On>
+  std::size_t Receive(int timeout_ms, On&& on) {
+    pollfd ready{fd_, POLLIN, 0};
+    if (timeout_ms > 0 && poll(&ready, 1, timeout_ms) <= 0) return 0;
+    std::size_t total = 0;
+    for (;;) {
+      std::array<mmsghdr, kBatch> headers{};
+      for (std::size_t i = 0; i < kBatch; ++i) {
+        in_[i].part = {in_[i].bytes, kSlot};
+        msghdr& h = headers[i].msg_hdr;
+        h.msg_name = &in_[i].from;
+        h.msg_namelen = sizeof in_[i].from;
+        h.msg_iov = &in_[i].part;
+        h.msg_iovlen = 1;
+        h.msg_control = in_[i].control.bytes;
+        h.msg_controllen = sizeof in_[i].control.bytes;
+      }
+      const int got = recvmmsg(fd_, headers.data(), kBatch, MSG_DONTWAIT, nullptr);
+      if (got <= 0) return total;
+      for (int i = 0; i < got; ++i) {
+        const msghdr& h = headers[static_cast<std::size_t>(i)].msg_hdr;
+        std::uint32_t to = 0;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&h); c; c = CMSG_NXTHDR(const_cast<msghdr*>(&h), c))
+          if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+            in_pktinfo info{};
+            std::memcpy(&info, CMSG_DATA(c), sizeof info);
+            to = ntohl(info.ipi_addr.s_addr);
+          }
+        if (h.msg_flags & MSG_TRUNC) continue;
+        const Incoming& in = in_[static_cast<std::size_t>(i)];
+        on(to, ntohs(in.from.sin_port),
+           std::string_view(in.bytes, headers[static_cast<std::size_t>(i)].msg_len));
+      }
+      total += static_cast<std::size_t>(got);
+      if (static_cast<std::size_t>(got) < kBatch) return total;
+    }
+  }
+
+ private:
+  struct Control {
+    alignas(cmsghdr) char bytes[CMSG_SPACE(sizeof(in_pktinfo))];
+  };
+  struct Outgoing {
+    std::string bytes;
+    std::uint32_t from = 0;
+    sockaddr_in to{};
+  };
+  struct Incoming {
+    char bytes[kSlot];
+    sockaddr_in from;
+    iovec part;
+    Control control;
+  };
+
+  int fd_ = -1;
+  std::vector<Outgoing> out_ = std::vector<Outgoing>(kBatch);
+  std::size_t out_count_ = 0;
+  std::vector<Incoming> in_ = std::vector<Incoming>(kBatch);
+};
+
 struct Client {
-  int fd = -1;
   std::int64_t account = 0;
   bool online = false;
   bool refused = false;  // the login got 145
@@ -68,33 +227,12 @@ class Driver {
         sent_at_(kSlots, Clock::time_point{}), key_(net::DatagramKey()) {}
 
   bool OpenSockets() {
-    epoll_ = epoll_create1(EPOLL_CLOEXEC);
     clients_.resize(static_cast<std::size_t>(options_.clients));
-    for (std::size_t i = 0; i < clients_.size(); ++i) {
-      Client& c = clients_[i];
-      c.account = 10000 + static_cast<std::int64_t>(i);
-      c.fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-      // Each client a host of its own (127.1.x.y), as users are on a real
-      // network, so the server's per-address limits see one user each.
-      sockaddr_in local{};
-      local.sin_family = AF_INET;
-      local.sin_addr.s_addr =
-          htonl(0x7f010000u | static_cast<std::uint32_t>((i / 250) << 8 | (i % 250 + 1)));
-      if (c.fd < 0 || bind(c.fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
-        std::perror("socket");
-        return false;
-      }
-      epoll_event event{};
-      event.events = EPOLLIN;
-      event.data.u64 = i;
-      epoll_ctl(epoll_, EPOLL_CTL_ADD, c.fd, &event);
-    }
-    return true;
+    for (std::size_t i = 0; i < clients_.size(); ++i)
+      clients_[i].account = 10000 + static_cast<std::int64_t>(i);
+    return wire_.Open();
   }
 
-  // Logs every client in, paced at login_rate, resending a login that got no
-  // answer after a second (up to four tries, like the client); returns how
-  // many succeeded.
   int LoginAll(double login_rate) {
     constexpr int kTries = 4;
     const std::string key = net::CommandKey();
@@ -120,7 +258,7 @@ class Driver {
                                      .Add(52, net::HexEncipher("pw", key))
                                      .Add(53, "127.0.0.1").Add(125, "0").Add(54, "9000")
                                      .Add(55, "1").Add(194, "0").Add(90, "1002").Take();
-        Send(c, main_port_, login, true, false);
+        Send(i, main_port_, login, true, false);
       }
       Poll(1);
       if (!waiting && sent == clients_.size()) break;
@@ -134,6 +272,8 @@ class Driver {
     std::uniform_int_distribution<int> percent(0, 99);
     replies_ = 0;
     latencies_.clear();
+    const double server_cpu_before = ProcessCpuSeconds(server_pid);
+    const double driver_cpu_before = OwnCpuSeconds();
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration<double>(options_.seconds);
     std::uint64_t issued = 0;
@@ -148,24 +288,25 @@ class Driver {
       }
       const double due = std::chrono::duration<double>(Clock::now() - start).count() * options_.rate;
       for (int burst = 0; static_cast<double>(issued) < due && burst < 256; ++burst, ++issued) {
-        Client& c = clients_[pick(random)];
+        const std::size_t from = pick(random);
+        const Client& c = clients_[from];
         if (!c.online) continue;
         if (percent(random) < options_.relay_percent) {
           const Client& to = clients_[pick(random)];
           const net::Bytes chat =
               net::RecordBuilder(22).AddNumber(60, c.account).Add(89, "load").Take();
-          Send(c, message_port_,
+          Send(from, message_port_,
                net::RecordBuilder(20).AddNumber(82, c.account).AddNumber(83, to.account)
                    .Add(84, chat).Take(),
                false, true);
         } else {
-          Send(c, main_port_,
+          Send(from, main_port_,
                net::RecordBuilder(11).AddNumber(51, c.account).Add(52, "pw").Add(55, "1")
                    .Add(66, "1").Add(67, "0").Add(90, "1002").Take(),
                false, true);
         }
       }
-      // Sleep in epoll while nothing is due, so the driver leaves the CPU to the server.
+      // Sleep in poll while nothing is due, so the driver leaves the CPU to the server.
       const double now_due =
           std::chrono::duration<double>(Clock::now() - start).count() * options_.rate;
       Poll(static_cast<double>(issued) + 1 < now_due ? 0 : 1);
@@ -173,6 +314,8 @@ class Driver {
     const auto drain = Clock::now() + std::chrono::milliseconds(500);
     while (Clock::now() < drain) Poll(5);
     elapsed_ = std::chrono::duration<double>(end - start).count();
+    server_cpu_ = ProcessCpuSeconds(server_pid) - server_cpu_before;
+    driver_cpu_ = OwnCpuSeconds() - driver_cpu_before;
   }
 
   // One line: time into the steady phase, the server's resident memory, and
@@ -188,6 +331,26 @@ class Driver {
     std::printf("at %6.0f s  server RSS %s  replies %zu  p99 %.2f ms\n", at,
                 ProcStatus(server_pid, "VmRSS:").c_str(), recent.size(), p99);
     std::fflush(stdout);
+  }
+
+  // User and system CPU seconds the process has used so far.
+  static double ProcessCpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Fields after the command name (which may hold spaces) start at ") ".
+    std::istringstream fields(text.substr(std::min(text.size(), text.rfind(')') + 2)));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+      if (i == 14 || i == 15) ticks += std::atof(field.c_str());
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+
+  static double OwnCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
   }
 
   static std::string ProcStatus(pid_t pid, const std::string& field) {
@@ -222,65 +385,64 @@ class Driver {
     std::printf("latency p50        %.2f ms\n", quantile(0.50));
     std::printf("latency p99        %.2f ms\n", quantile(0.99));
     std::printf("server peak RSS   %s\n", hwm.c_str());
+    // CPU time per answer holds still when other work shares the machine,
+    // where rates and latencies do not.
+    const double answered = static_cast<double>(std::max<std::uint64_t>(replies_, 1));
+    std::printf("server CPU         %.2f us per reply\n", 1e6 * server_cpu_ / answered);
+    std::printf("driver CPU         %.2f us per reply\n", 1e6 * driver_cpu_ / answered);
   }
 
  private:
-  void Send(Client& c, int port, const net::Bytes& record, bool encipher, bool measured) {
+  void Send(std::size_t client, int port, const net::Bytes& record, bool encipher, bool measured) {
     const std::uint32_t counter = next_counter_++;
-    const net::Bytes alsh = net::IntToBytes4(static_cast<std::int32_t>(c.account)) +
+    const net::Bytes alsh = net::IntToBytes4(static_cast<std::int32_t>(clients_[client].account)) +
                             net::IntToBytes4(static_cast<std::int32_t>(counter));
     sent_at_[counter % kSlots] = Clock::now();
     if (measured) ++requests_steady_;
+    if (!encipher && record.size() <= net::kPieceSize) {
+      wire_.Queue(ClientAddress(client), port, net::FrameDialogMessage(alsh, {}, record));
+      return;
+    }
     for (const net::Bytes& datagram : net::DialogDatagrams(record, alsh, encipher, key_))
-      SendRaw(c.fd, port, datagram);
+      wire_.Queue(ClientAddress(client), port, datagram);
   }
 
-  static void SendRaw(int fd, int port, const net::Bytes& datagram) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(static_cast<std::uint16_t>(port));
-    sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
-  }
-
+  // Sends what waits, then takes what arrived, waiting up to timeout_ms for it.
   void Poll(int timeout_ms) {
-    epoll_event events[256];
-    const int ready = epoll_wait(epoll_, events, 256, timeout_ms);
-    char buffer[65536];
-    for (int i = 0; i < ready; ++i) {
-      Client& c = clients_[events[i].data.u64];
-      for (;;) {
-        sockaddr_in from{};
-        socklen_t from_size = sizeof(from);
-        const ssize_t got = recvfrom(c.fd, buffer, sizeof(buffer), 0,
-                                     reinterpret_cast<sockaddr*>(&from), &from_size);
-        if (got <= 0) break;
-        const auto message =
-            net::ReadDialogDatagram(std::string_view(buffer, static_cast<std::size_t>(got)), key_);
-        if (!message || message->payload.size() < 4) continue;
-        const std::int32_t code = net::BytesToInt4(message->payload);
-        if (code == net::kReplyOk || code == net::kReplyFail) {
-          if (net::BytesToInt4(message->alsh) != c.account) continue;
-          const auto counter = static_cast<std::uint32_t>(net::BytesToInt4(message->alsh.substr(4)));
-          const auto latency = std::chrono::duration<double, std::milli>(
-                                   Clock::now() - sent_at_[counter % kSlots]).count();
-          if (!c.online && code == net::kReplyOk && message->payload.size() > 8) {
-            c.online = true;
-            ++logged_in_;
-          } else if (!c.online) {
-            c.refused = true;
-          } else {
-            ++replies_;
-            latencies_.push_back(latency);
-          }
-        } else {
-          // A push (a relayed record): confirm it under its serial.
-          ++pushes_;
-          for (const net::Bytes& datagram : net::DialogDatagrams(
-                   net::RecordBuilder(net::kReplyOk).Take(), message->alsh, false, key_))
-            SendRaw(c.fd, ntohs(from.sin_port), datagram);
-        }
+    wire_.Flush();
+    wire_.Receive(timeout_ms, [this](std::uint32_t to, int from_port, std::string_view datagram) {
+      Arrived(to, from_port, datagram);
+    });
+    wire_.Flush();  // the confirmations of pushes
+  }
+
+  void Arrived(std::uint32_t to, int from_port, std::string_view datagram) {
+    const std::size_t client = ClientAt(to, clients_.size());
+    if (client == SIZE_MAX) return;
+    Client& c = clients_[client];
+    const auto message = net::ReadDialogDatagram(datagram, key_);
+    if (!message || message->payload.size() < 4) return;
+    const std::int32_t code = net::BytesToInt4(message->payload);
+    if (code == net::kReplyOk || code == net::kReplyFail) {
+      if (net::BytesToInt4(message->alsh) != c.account) return;
+      const auto counter = static_cast<std::uint32_t>(net::BytesToInt4(message->alsh.substr(4)));
+      const auto latency = std::chrono::duration<double, std::milli>(
+                               Clock::now() - sent_at_[counter % kSlots]).count();
+      if (!c.online && code == net::kReplyOk && message->payload.size() > 8) {
+        c.online = true;
+        ++logged_in_;
+      } else if (!c.online) {
+        c.refused = true;
+      } else {
+        ++replies_;
+        latencies_.push_back(latency);
       }
+    } else {
+      // A push (a relayed record): confirm it under its serial.
+      ++pushes_;
+      wire_.Queue(ClientAddress(client), from_port,
+                  net::FrameDialogMessage(message->alsh, {},
+                                          net::RecordBuilder(net::kReplyOk).Take()));
     }
   }
 
@@ -289,7 +451,7 @@ class Driver {
   const int message_port_;
   std::vector<Clock::time_point> sent_at_;
   const std::string key_;
-  int epoll_ = -1;
+  Wire wire_;
   std::vector<Client> clients_;
   std::uint32_t next_counter_ = 0;
   std::size_t logged_in_ = 0;
@@ -297,6 +459,8 @@ class Driver {
   std::uint64_t pushes_ = 0;
   std::uint64_t requests_steady_ = 0;
   double elapsed_ = 1;
+  double server_cpu_ = 0;
+  double driver_cpu_ = 0;
   std::vector<double> latencies_;
 };
 

@@ -7,11 +7,6 @@
 namespace corvane::server {
 namespace {
 
-// Datagrams waiting for a worker at each endpoint: a few hundred
-// milliseconds of requests at full load, far inside a client's 4 s wait, so a
-// burst is answered late rather than dropped and asked again.
-constexpr std::size_t kReceiveQueue = 4096;
-
 std::int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -56,7 +51,11 @@ CommunityServer::CommunityServer(const ServerSettings& settings, ServerStore& st
     s.transport.SetPort(s.port);
     s.transport.SetAutoSearPort(false);
     s.transport.SetWorkEventThd(s.workers);
-    s.transport.SetQueueCapacity(kReceiveQueue);
+    // The workers read the socket in batches and answer a batch in one
+    // system call: no hand-off and no wake-up per request. A burst waits in
+    // the socket's receive buffer (megabytes: a few hundred milliseconds of
+    // requests at full load, far inside a client's 4 s wait).
+    s.transport.SetReceiveOnWorkers(true);
     s.transport.SetLowerWorkerPriority(false);  // the workers are the server's main work
     // The server never waits inside the transport: pushes are confirmed
     // through PushSender, so no dialog is ever registered.

@@ -7,7 +7,7 @@
 // answered, nor is a code without a handler. Each sender address has a request
 // budget (RateLimiter); requests beyond it are dropped unanswered.
 //
-// Threads: the transports' workers run the handlers; the password pool's
+// Threads: the transports' workers read their sockets and run the handlers; the password pool's
 // threads do the Argon2 work of logins, registrations and recoveries and send
 // those replies; a timer thread (every 50 ms) resends or gives up pushes and
 // once a second takes silent sessions offline; a store thread writes changed sessions about four times a second and

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "net/dialog_serial.h"
@@ -22,11 +23,39 @@ net::TXTcpUDP& PushSender::Transport(Endpoint endpoint) const {
   return probe_;
 }
 
+namespace {
+
+// Random words from the system's generator, fetched a few hundred bytes at a
+// time per thread: a relayed record costs no system call of its own for its
+// serial.
+std::uint32_t RandomWord() {
+  struct Pool {
+    std::array<std::uint32_t, 128> words;
+    std::size_t used = 128;
+  };
+  thread_local Pool pool;
+  if (pool.used == pool.words.size()) {
+    randombytes_buf(pool.words.data(), sizeof pool.words);
+    pool.used = 0;
+  }
+  const std::uint32_t word = pool.words[pool.used];
+  pool.words[pool.used++] = 0;  // a word handed out is not kept
+  return word;
+}
+
+// 0..upper-1 without bias: words below 2^32 mod upper are drawn again.
+std::uint32_t RandomBelow(std::uint32_t upper) {
+  const std::uint32_t reject_below = (0u - upper) % upper;
+  for (;;)
+    if (const std::uint32_t word = RandomWord(); word >= reject_below) return word % upper;
+}
+
+}  // namespace
+
 net::Bytes PushSender::FreshSerial() {
-  // randombytes_uniform draws without bias; the prefix keeps its top bit set.
-  const auto prefix = static_cast<std::int32_t>(randombytes_random() | 0x80000000u);
-  const auto counter =
-      static_cast<std::int32_t>(randombytes_uniform(net::DialogSerial::kLastCounter + 1));
+  // The prefix keeps its top bit set.
+  const auto prefix = static_cast<std::int32_t>(RandomWord() | 0x80000000u);
+  const auto counter = static_cast<std::int32_t>(RandomBelow(net::DialogSerial::kLastCounter + 1));
   return net::IntToBytes4(prefix) + net::IntToBytes4(counter);
 }
 
@@ -115,7 +144,7 @@ void PushSender::Tick() {
 }
 
 void PushSender::GiveUpAll() {
-  std::map<Key, Waiting> all;
+  std::unordered_map<Key, Waiting, KeyHash> all;
   {
     std::lock_guard lock(lock_);
     all.swap(waiting_);

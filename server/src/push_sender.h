@@ -16,9 +16,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "net/command_record.h"
@@ -73,6 +73,11 @@ class PushSender {
     Done done;
   };
   using Key = std::pair<int, net::Bytes>;  // endpoint, serial
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const {
+      return std::hash<net::Bytes>{}(key.second) ^ static_cast<std::size_t>(key.first);
+    }
+  };
 
   net::TXTcpUDP& Transport(Endpoint endpoint) const;
 
@@ -81,7 +86,7 @@ class PushSender {
   net::TXTcpUDP& probe_;
   MsClock clock_;
   mutable std::mutex lock_;
-  std::map<Key, Waiting> waiting_;
+  std::unordered_map<Key, Waiting, KeyHash> waiting_;
 };
 
 }  // namespace corvane::server

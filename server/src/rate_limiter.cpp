@@ -20,12 +20,14 @@ double RateLimiter::Refilled(const Bucket& bucket, std::int64_t now_ms) const {
 bool RateLimiter::Allow(std::string_view address, std::int64_t now_ms) {
   Shard& shard = ShardOf(address);
   std::lock_guard lock(shard.lock);
-  auto [it, fresh] = shard.buckets.try_emplace(std::string(address), Bucket{burst_, now_ms});
-  Bucket& bucket = it->second;
-  if (!fresh) {
-    bucket.tokens = Refilled(bucket, now_ms);
-    bucket.updated_ms = std::max(bucket.updated_ms, now_ms);
+  auto it = shard.buckets.find(address);
+  if (it == shard.buckets.end()) {
+    it = shard.buckets.emplace(std::string(address), Bucket{burst_, now_ms}).first;
+  } else {
+    it->second.tokens = Refilled(it->second, now_ms);
+    it->second.updated_ms = std::max(it->second.updated_ms, now_ms);
   }
+  Bucket& bucket = it->second;
   if (bucket.tokens < 1.0) return false;
   bucket.tokens -= 1.0;
   return true;

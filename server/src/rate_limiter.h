@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -31,9 +32,16 @@ class RateLimiter {
     double tokens;
     std::int64_t updated_ms;
   };
+  // Looks addresses up as they come, without making a string of each.
+  struct AddressHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view address) const {
+      return std::hash<std::string_view>{}(address);
+    }
+  };
   struct Shard {
     mutable std::mutex lock;
-    std::unordered_map<std::string, Bucket> buckets;
+    std::unordered_map<std::string, Bucket, AddressHash, std::equal_to<>> buckets;
   };
   static constexpr std::size_t kShards = 16;
 

@@ -2,99 +2,118 @@
 
 namespace corvane::server {
 
+SessionTable::Shard& SessionTable::ShardOf(AccountId account) {
+  return shards_[static_cast<std::uint64_t>(account) % kShards];
+}
+
+const SessionTable::Shard& SessionTable::ShardOf(AccountId account) const {
+  return shards_[static_cast<std::uint64_t>(account) % kShards];
+}
+
 std::optional<Session> SessionTable::Put(Session session) {
-  std::lock_guard lock(lock_);
   const AccountId account = session.row.account;
+  Shard& shard = ShardOf(account);
+  std::lock_guard lock(shard.lock);
   std::optional<Session> previous;
-  if (auto it = sessions_.find(account); it != sessions_.end()) previous = std::move(it->second);
+  if (auto it = shard.sessions.find(account); it != shard.sessions.end())
+    previous = std::move(it->second);
+  else
+    count_.fetch_add(1, std::memory_order_relaxed);
   session.flushed_seen_ms = session.last_seen_ms;
-  sessions_.insert_or_assign(account, std::move(session));
-  dirty_.insert(account);
-  removed_.erase(account);
+  shard.sessions.insert_or_assign(account, std::move(session));
+  shard.dirty.insert(account);
+  shard.removed.erase(account);
   return previous;
 }
 
 std::optional<Session> SessionTable::Get(AccountId account) const {
-  std::lock_guard lock(lock_);
-  const auto it = sessions_.find(account);
-  if (it == sessions_.end()) return std::nullopt;
+  const Shard& shard = ShardOf(account);
+  std::lock_guard lock(shard.lock);
+  const auto it = shard.sessions.find(account);
+  if (it == shard.sessions.end()) return std::nullopt;
   return it->second;
 }
 
 bool SessionTable::Update(AccountId account, const std::function<void(Session&)>& change) {
-  std::lock_guard lock(lock_);
-  const auto it = sessions_.find(account);
-  if (it == sessions_.end()) return false;
+  Shard& shard = ShardOf(account);
+  std::lock_guard lock(shard.lock);
+  const auto it = shard.sessions.find(account);
+  if (it == shard.sessions.end()) return false;
   change(it->second);
-  dirty_.insert(account);
+  shard.dirty.insert(account);
   return true;
 }
 
 void SessionTable::Touch(AccountId account, std::int64_t now_ms, std::int64_t now_unix) {
-  std::lock_guard lock(lock_);
-  const auto it = sessions_.find(account);
-  if (it == sessions_.end()) return;
+  Shard& shard = ShardOf(account);
+  std::lock_guard lock(shard.lock);
+  const auto it = shard.sessions.find(account);
+  if (it == shard.sessions.end()) return;
   Session& session = it->second;
   session.last_seen_ms = now_ms;
   if (now_ms - session.flushed_seen_ms >= kSeenFlushMs) {
     session.flushed_seen_ms = now_ms;
     session.row.last_heartbeat_unix = now_unix;
-    dirty_.insert(account);
+    shard.dirty.insert(account);
   }
 }
 
 std::optional<Session> SessionTable::Remove(AccountId account) {
-  std::lock_guard lock(lock_);
-  const auto it = sessions_.find(account);
-  if (it == sessions_.end()) return std::nullopt;
+  Shard& shard = ShardOf(account);
+  std::lock_guard lock(shard.lock);
+  const auto it = shard.sessions.find(account);
+  if (it == shard.sessions.end()) return std::nullopt;
   Session session = std::move(it->second);
-  sessions_.erase(it);
-  dirty_.erase(account);
-  removed_.insert(account);
+  shard.sessions.erase(it);
+  count_.fetch_sub(1, std::memory_order_relaxed);
+  shard.dirty.erase(account);
+  shard.removed.insert(account);
   return session;
 }
 
 std::vector<Session> SessionTable::RemoveSilent(
     std::int64_t now_ms, const std::function<std::int64_t(int nat_type)>& silence_ms) {
-  std::lock_guard lock(lock_);
   std::vector<Session> silent;
-  for (auto it = sessions_.begin(); it != sessions_.end();) {
-    if (now_ms - it->second.last_seen_ms > silence_ms(it->second.row.nat_type)) {
-      dirty_.erase(it->first);
-      removed_.insert(it->first);
-      silent.push_back(std::move(it->second));
-      it = sessions_.erase(it);
-    } else {
-      ++it;
+  for (Shard& shard : shards_) {
+    std::lock_guard lock(shard.lock);
+    for (auto it = shard.sessions.begin(); it != shard.sessions.end();) {
+      if (now_ms - it->second.last_seen_ms > silence_ms(it->second.row.nat_type)) {
+        shard.dirty.erase(it->first);
+        shard.removed.insert(it->first);
+        silent.push_back(std::move(it->second));
+        it = shard.sessions.erase(it);
+        count_.fetch_sub(1, std::memory_order_relaxed);
+      } else {
+        ++it;
+      }
     }
   }
   return silent;
 }
 
-std::size_t SessionTable::Count() const {
-  std::lock_guard lock(lock_);
-  return sessions_.size();
-}
-
 std::vector<AccountId> SessionTable::Accounts() const {
-  std::lock_guard lock(lock_);
   std::vector<AccountId> accounts;
-  accounts.reserve(sessions_.size());
-  for (const auto& entry : sessions_) accounts.push_back(entry.first);
+  accounts.reserve(Count());
+  for (const Shard& shard : shards_) {
+    std::lock_guard lock(shard.lock);
+    for (const auto& entry : shard.sessions) accounts.push_back(entry.first);
+  }
   return accounts;
 }
 
 void SessionTable::TakeChanges(std::vector<SessionRow>& upserts,
                                std::vector<AccountId>& removals) {
-  std::lock_guard lock(lock_);
   upserts.clear();
-  removals.assign(removed_.begin(), removed_.end());
-  upserts.reserve(dirty_.size());
-  for (AccountId account : dirty_)
-    if (const auto it = sessions_.find(account); it != sessions_.end())
-      upserts.push_back(it->second.row);
-  dirty_.clear();
-  removed_.clear();
+  removals.clear();
+  for (Shard& shard : shards_) {
+    std::lock_guard lock(shard.lock);
+    removals.insert(removals.end(), shard.removed.begin(), shard.removed.end());
+    for (AccountId account : shard.dirty)
+      if (const auto it = shard.sessions.find(account); it != shard.sessions.end())
+        upserts.push_back(it->second.row);
+    shard.dirty.clear();
+    shard.removed.clear();
+  }
 }
 
 }  // namespace corvane::server

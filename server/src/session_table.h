@@ -4,9 +4,13 @@
 // dirty and written to the store in batches (TakeChanges) by the server's
 // flush thread, so readers outside the process see who is online. A heartbeat
 // that changes nothing but the time marks the session dirty only every
-// kSeenFlushMs, which keeps the batches small under load. Thread-safe: one
-// lock, held only for map operations.
+// kSeenFlushMs, which keeps the batches small under load. Thread-safe: the
+// sessions are spread over kShards shards by account, each with its own lock
+// held only for map operations, so workers answering different accounts
+// rarely wait for each other.
 
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -53,17 +57,27 @@ class SessionTable {
   // (silence_ms of their NAT type); removed and returned.
   std::vector<Session> RemoveSilent(std::int64_t now_ms,
                                     const std::function<std::int64_t(int nat_type)>& silence_ms);
-  std::size_t Count() const;
+  std::size_t Count() const { return count_.load(std::memory_order_relaxed); }
   std::vector<AccountId> Accounts() const;
 
   // Rows changed and accounts removed since the last call.
   void TakeChanges(std::vector<SessionRow>& upserts, std::vector<AccountId>& removals);
 
  private:
-  mutable std::mutex lock_;
-  std::unordered_map<AccountId, Session> sessions_;
-  std::unordered_set<AccountId> dirty_;
-  std::unordered_set<AccountId> removed_;
+  static constexpr std::size_t kShards = 64;
+
+  struct alignas(64) Shard {
+    mutable std::mutex lock;
+    std::unordered_map<AccountId, Session> sessions;
+    std::unordered_set<AccountId> dirty;
+    std::unordered_set<AccountId> removed;
+  };
+
+  Shard& ShardOf(AccountId account);
+  const Shard& ShardOf(AccountId account) const;
+
+  std::array<Shard, kShards> shards_;
+  std::atomic<std::size_t> count_ = 0;
 };
 
 }  // namespace corvane::server

@@ -1,11 +1,16 @@
 #pragma once
-// The UDP socket of the dialog transport and the one thread that reads it.
-// The receive thread wakes when datagrams wait, takes up to kReceiveBatch of
-// them per system call and hands each with its sender to a callback. Sends go
-// out on the calling thread, a list of datagrams in as few system calls as the
-// kernel allows: it takes each datagram whole and atomically, so any number of
-// threads may send at once while the receive thread reads. Asio stays inside
-// the .cpp.
+// The UDP socket of the dialog transport and the threads that read it.
+// A receive thread wakes when datagrams wait, takes up to kReceiveBatch of
+// them per system call and hands each with its sender to a callback. Several
+// receive threads may read the one socket: the kernel gives each waiting
+// datagram to one of them, so they share the work without any queue between
+// them. Sends go out on the calling thread, a list of datagrams in as few
+// system calls as the kernel allows: it takes each datagram whole and
+// atomically, so any number of threads may send at once while others read.
+// With batched replies, what a receive thread sends while it handles a batch
+// waits in that thread's outbox and leaves in one system call once the batch
+// is handled (or the outbox is full, or FlushOwnSends is called). Asio stays
+// inside the .cpp.
 
 #include <cstdint>
 #include <functional>
@@ -28,12 +33,16 @@ class UdpSocketLoop {
   static constexpr int kReceiveBatch = 64;
 
   // Binds UDP at port (0: any free port) on bind_address (dotted IPv4 text or
-  // a host name; empty: every local IPv4 address) and starts the receive
-  // thread. When the bind fails and search_port is set, tries the next port
-  // number, and so on up to 65535. Throws std::runtime_error naming the port
-  // when no bind succeeds, or the address when it cannot be resolved.
+  // a host name; empty: every local IPv4 address). When the bind fails and
+  // search_port is set, tries the next port number, and so on up to 65535.
+  // Throws std::runtime_error naming the port when no bind succeeds, or the
+  // address when it cannot be resolved. Nothing is read before Start.
   UdpSocketLoop(std::string_view bind_address, int port, bool search_port, Receiver receiver);
-  // Stops and joins the receive thread and closes the socket. The owner makes
+  // Starts `readers` receive threads (at least one); each first runs
+  // on_start. With batch_replies their sends wait in their outboxes (see
+  // above). Once only.
+  void Start(int readers, bool batch_replies, const std::function<void()>& on_start = {});
+  // Stops and joins the receive threads and closes the socket. The owner makes
   // sure no Send is running or starts (TXTcpUDP first takes the loop out from
   // under its socket lock).
   ~UdpSocketLoop();
@@ -52,6 +61,10 @@ class UdpSocketLoop {
   // skipped.
   void Send(std::string_view host, int port, std::span<const Bytes> datagrams);
   void Send(std::string_view host, int port, std::string_view datagram);
+  // Sends what waits in the calling receive thread's outbox now (before the
+  // thread blocks on something that needs those datagrams out). Does nothing
+  // on other threads.
+  void FlushOwnSends();
 
  private:
   // Both Sends end here: the host resolved once, the datagrams sent in one batch.

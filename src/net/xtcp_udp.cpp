@@ -65,11 +65,20 @@ void TXTcpUDP::Open() {
         Received(datagram, sender);
       });
   port_ = socket_->Port();
+  if (!receive_on_workers_) socket_->Start(1, false);
 }
 
 void TXTcpUDP::StartWorkers() {
-  if (!workers_.empty()) return;
   const int count = std::max(1, work_event_thd_);
+  if (receive_on_workers_) {
+    std::shared_lock lock(socket_lock_);
+    if (socket_)
+      socket_->Start(count, true, [lower = lower_worker_priority_] {
+        if (lower) platform::LowerThisThreadPriority();
+      });
+    return;
+  }
+  if (!workers_.empty()) return;
   workers_.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) workers_.emplace_back([this] { WorkerLoop(); });
 }
@@ -126,6 +135,12 @@ Bytes TXTcpUDP::Request(std::string_view host, int port, int timeout_ms, bool en
     SendDialog(to->peer_ip, to->peer_port, payload, serial, encipher);
   }
   if (!wait) return {};
+  {
+    // A worker that reads the socket would otherwise keep the request in its
+    // outbox while it waits for the answer.
+    std::shared_lock lock(socket_lock_);
+    if (socket_) socket_->FlushOwnSends();
+  }
 
   const int timeout = timeout_ms == 0 ? wait_reply_ms_.load() : timeout_ms;
   const auto deadline =
@@ -169,6 +184,14 @@ void TXTcpUDP::Received(std::string_view datagram, const TMySocketHandle& sender
     }
     return;
   }
+  if (receive_on_workers_) {
+    try {
+      Process(datagram, sender);
+    } catch (...) {
+      // A bad datagram or a throwing handler must not end the worker.
+    }
+    return;
+  }
   queue_.Push(TADlgInfo{Bytes(datagram), sender});
 }
 
@@ -176,20 +199,20 @@ void TXTcpUDP::WorkerLoop() {
   if (lower_worker_priority_) platform::LowerThisThreadPriority();
   while (std::optional<TADlgInfo> info = queue_.Pop()) {
     try {
-      Process(*info);
+      Process(info->data, info->binding);
     } catch (...) {
       // A bad datagram or a throwing handler must not end the worker.
     }
   }
 }
 
-void TXTcpUDP::Process(const TADlgInfo& info) {
-  switch (KindOf(info.data)) {
+void TXTcpUDP::Process(std::string_view datagram, const TMySocketHandle& binding) {
+  switch (KindOf(datagram)) {
     case DatagramKind::kData:
-      if (on_exec_recei_data_) on_exec_recei_data_(info.data, info.binding);
+      if (on_exec_recei_data_) on_exec_recei_data_(Bytes(datagram), binding);
       return;
     case DatagramKind::kTransfer:
-      if (on_exec_trans_data_) on_exec_trans_data_(info.data, info.binding);
+      if (on_exec_trans_data_) on_exec_trans_data_(Bytes(datagram), binding);
       return;
     case DatagramKind::kDropped:
       return;
@@ -198,16 +221,16 @@ void TXTcpUDP::Process(const TADlgInfo& info) {
       break;
   }
 
-  std::optional<DialogMessage> message = ReadDialogDatagram(info.data, datagram_key_);
+  std::optional<DialogMessage> message = ReadDialogDatagram(datagram, datagram_key_);
   if (!message) return;
   const std::int64_t now = clock_();
   if (serial_.IsOurs(message->alsh) &&
-      waiting_->OfferReply(*message, info.binding, now, MaxDialogAgeMs(), replies_))
+      waiting_->OfferReply(*message, binding, now, MaxDialogAgeMs(), replies_))
     return;
 
   Bytes payload;
   if (message->pieces > 1) {
-    std::optional<Bytes> joined = splits_.Add(*message, info.binding, now);
+    std::optional<Bytes> joined = splits_.Add(*message, binding, now);
     if (!joined) return;
     payload = std::move(*joined);
   } else {
@@ -217,9 +240,9 @@ void TXTcpUDP::Process(const TADlgInfo& info) {
   bool auto_reply = false;
   Bytes return_text;
   if (on_exec_astr_cmd_)
-    on_exec_astr_cmd_(message->alsh, payload, info.binding, auto_reply, return_text);
+    on_exec_astr_cmd_(message->alsh, payload, binding, auto_reply, return_text);
   if (auto_reply && !return_text.empty())
-    SendDialog(info.binding.peer_ip, info.binding.peer_port, return_text, message->alsh, false);
+    SendDialog(binding.peer_ip, binding.peer_port, return_text, message->alsh, false);
 }
 
 }  // namespace corvane::net

@@ -11,7 +11,11 @@
 // (QueueCapacity, 500 unless set; more are dropped and counted); WorkEventThd
 // workers, by default one step below normal priority, take them from it
 // and raise the events, so handlers run on worker threads, many at a time and in
-// no fixed order. With DataOnReceiveThread set, raw datagrams of kind "1" skip
+// no fixed order. With ReceiveOnWorkers set (a server under load) there is no
+// queue: the WorkEventThd workers read the socket themselves, a batch of
+// datagrams per system call, raise the events of the batch in order and send
+// the answers of the whole batch in one system call once it is handled; the
+// kernel's receive buffer is then the only queue. With DataOnReceiveThread set, raw datagrams of kind "1" skip
 // the queue and OnExecReceiData runs on the receive thread itself: a stream of
 // small datagrams then costs no hand-off and no wake-up of a worker each, and
 // that handler must neither block nor wait for a reply. Handlers must not touch UI objects, must not call Close, and
@@ -110,16 +114,20 @@ class TXTcpUDP {
   // Kind "1" datagrams raised on the receive thread (see Threads above).
   bool DataOnReceiveThread() const { return data_on_receive_thread_; }
   void SetDataOnReceiveThread(bool on) { data_on_receive_thread_ = on; }
+  // Workers read the socket themselves (see Threads above); set before Open.
+  bool ReceiveOnWorkers() const { return receive_on_workers_; }
+  void SetReceiveOnWorkers(bool on) { receive_on_workers_ = on; }
 
   void SetOnExecAStrCMD(ExecAStrCMD handler) { on_exec_astr_cmd_ = std::move(handler); }
   void SetOnExecReceiData(ExecData handler) { on_exec_recei_data_ = std::move(handler); }
   void SetOnExecTransData(ExecData handler) { on_exec_trans_data_ = std::move(handler); }
 
-  // Binds the socket (see BindAddress and AutoSearPort) and starts receiving.
+  // Binds the socket (see BindAddress and AutoSearPort) and starts receiving
+  // (with ReceiveOnWorkers, StartWorkers does).
   // Throws std::runtime_error naming the port, or the address when it cannot
   // be resolved, when it cannot bind.
   void Open();
-  // Starts WorkEventThd workers (see LowerWorkerPriority).
+  // Starts WorkEventThd workers (see LowerWorkerPriority), after Open.
   void StartWorkers();
   // Stops receiving, joins the receive thread and every worker, closes the socket.
   void Close();
@@ -158,7 +166,7 @@ class TXTcpUDP {
  private:
   void Received(std::string_view datagram, const TMySocketHandle& sender);
   void WorkerLoop();
-  void Process(const TADlgInfo& info);
+  void Process(std::string_view datagram, const TMySocketHandle& binding);
   // Where a request to host and port goes: the host resolved to dotted IPv4.
   // nullopt when it cannot be sent (closed, unknown host, port out of range).
   std::optional<TMySocketHandle> Destination(std::string_view host, int port) const;
@@ -174,6 +182,7 @@ class TXTcpUDP {
   bool client_mod_ = true;
   bool lower_worker_priority_ = true;
   bool data_on_receive_thread_ = false;
+  bool receive_on_workers_ = false;
   Bytes receive_scratch_;  // the receive thread's copy of a kind "1" datagram
   std::atomic<int> wait_reply_ms_ = kDefaultWaitReplyMs;
 

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -424,6 +425,63 @@ TEST(TransportLoopbackTest, ManyCallersAtOnceEachGetTheirOwnReply) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
+// With the workers reading the socket, a burst from many callers is answered
+// in batches: every caller still gets its own answer, split requests are
+// joined and long answers go out in all their pieces.
+TEST(TransportLoopbackTest, WorkersReadingTheSocketAnswerManyCallersInBatches) {
+  TXTcpUDP server;
+  server.SetReceiveOnWorkers(true);
+  server.SetOnExecAStrCMD([](const Bytes&, const Bytes& msg, const TMySocketHandle&,
+                             bool& auto_reply, Bytes& return_text) {
+    auto_reply = true;
+    return_text = "echo " + msg;
+  });
+  OpenOnAnyPort(server, 2);
+  TXTcpUDP client;
+  OpenOnAnyPort(client, 8);
+
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < 8; ++t) {
+    callers.emplace_back([&, t] {
+      for (int i = 0; i < 25; ++i) {
+        // Every fifth payload needs three pieces each way.
+        const Bytes payload = std::to_string(t) + "/" + std::to_string(i) +
+                              (i % 5 == 0 ? Pattern(2500) : Bytes());
+        const bool encipher = i % 2 == 0;
+        if (client.Request(kLoopback, server.Port(), 0, encipher, "", true, payload) !=
+            "echo " + payload)
+          ++wrong;
+      }
+    });
+  }
+  for (auto& caller : callers) caller.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+// A handler on a worker that reads the socket sends its request before it
+// waits, although the worker's other sends wait for the end of its batch; the
+// other worker reads the answer.
+TEST(TransportLoopbackTest, WorkerReadingTheSocketSendsItsRequestBeforeWaiting) {
+  EventLog server_log;
+  TXTcpUDP server;
+  server.SetOnExecAStrCMD(Recorder(server_log, Bytes("pong")));
+  OpenOnAnyPort(server, 1);
+  TXTcpUDP client;
+  client.SetReceiveOnWorkers(true);
+  client.SetOnExecAStrCMD([&](const Bytes&, const Bytes& msg, const TMySocketHandle&,
+                              bool& auto_reply, Bytes& return_text) {
+    if (msg != "ask the server") return;
+    auto_reply = true;
+    return_text = "server said " +
+                  client.Request(kLoopback, server.Port(), 1000, false, "", true, "ping");
+  });
+  OpenOnAnyPort(client, 2);
+  RawPeer raw;
+  raw.SendTo(client.Port(), PlainDatagram(Serial(3, 1), "", "ask the server"));
+  EXPECT_EQ(raw.Receive(), PlainDatagram(Serial(3, 1), "", "server said pong"));
+}
+
 TEST(TransportLoopbackTest, TableModeConsumesAMatchedReply) {
   EventLog log;
   TXTcpUDP client;
@@ -642,11 +700,14 @@ TEST(TransportLoopbackTest, WorkerPriorityIsLoweredOnlyWhenAsked) {
   const int own = getpriority(PRIO_PROCESS, 0);
   ASSERT_EQ(errno, 0);
   ASSERT_LT(own, 19) << "already at the lowest priority";
-  for (const bool lower : {true, false}) {
+  // lower, and whether the workers read the socket themselves.
+  for (const auto& [lower, reading] : {std::pair{true, false}, std::pair{false, false},
+                                       std::pair{true, true}, std::pair{false, true}}) {
     std::promise<int> seen;
     TXTcpUDP transport;
     EXPECT_TRUE(transport.LowerWorkerPriority()) << "lowered by default";
     transport.SetLowerWorkerPriority(lower);
+    transport.SetReceiveOnWorkers(reading);
     transport.SetOnExecAStrCMD([&](const Bytes&, const Bytes&, const TMySocketHandle&, bool&,
                                    Bytes&) { seen.set_value(getpriority(PRIO_PROCESS, 0)); });
     OpenOnAnyPort(transport, 1);
@@ -654,7 +715,8 @@ TEST(TransportLoopbackTest, WorkerPriorityIsLoweredOnlyWhenAsked) {
     raw.SendTo(transport.Port(), PlainDatagram(Serial(4, 1), "", "nice?"));
     auto worker = seen.get_future();
     ASSERT_EQ(worker.wait_for(5s), std::future_status::ready);
-    EXPECT_EQ(worker.get(), lower ? own + 1 : own) << (lower ? "lowered" : "as the process");
+    EXPECT_EQ(worker.get(), lower ? own + 1 : own)
+        << (lower ? "lowered" : "as the process") << (reading ? ", reading the socket" : "");
   }
 }
 
@@ -728,21 +790,25 @@ TEST(TransportLoopbackTest, BindAddressLimitsWhereDatagramsAreTaken) {
 }
 
 TEST(TransportLoopbackTest, CloseJoinsEverythingAndTheTransportOpensAgain) {
-  EventLog log;
-  TXTcpUDP transport;
-  transport.SetOnExecAStrCMD(Recorder(log, Bytes("back")));
-  OpenOnAnyPort(transport, 3);
-  EXPECT_TRUE(transport.IsOpen());
-  transport.Close();
-  EXPECT_FALSE(transport.IsOpen());
-  transport.SendDialog(kLoopback, 9, "ignored while closed", Serial(1, 1), false);
+  for (const bool reading : {false, true}) {
+    EventLog log;
+    TXTcpUDP transport;
+    transport.SetReceiveOnWorkers(reading);
+    transport.SetOnExecAStrCMD(Recorder(log, Bytes("back")));
+    OpenOnAnyPort(transport, 3);
+    EXPECT_TRUE(transport.IsOpen());
+    transport.Close();
+    EXPECT_FALSE(transport.IsOpen());
+    transport.SendDialog(kLoopback, 9, "ignored while closed", Serial(1, 1), false);
 
-  transport.SetPort(0);
-  transport.Open();
-  transport.StartWorkers();
-  RawPeer raw;
-  raw.SendTo(transport.Port(), PlainDatagram(Serial(2, 2), "", "again"));
-  EXPECT_EQ(raw.Receive(), PlainDatagram(Serial(2, 2), "", "back"));
+    transport.SetPort(0);
+    transport.Open();
+    transport.StartWorkers();
+    RawPeer raw;
+    raw.SendTo(transport.Port(), PlainDatagram(Serial(2, 2), "", "again"));
+    EXPECT_EQ(raw.Receive(), PlainDatagram(Serial(2, 2), "", "back"))
+        << (reading ? "workers reading the socket" : "receive thread and queue");
+  }
 }
 
 TEST(TransportLoopbackTest, SendersOnManyThreadsGetWholeDatagramsOutAndCloseStopsThem) {
