@@ -1,8 +1,9 @@
 // How long a page load keeps the UI thread from its other work: the browser
 // loads a page of the community site (a long table and pictures) while a 1 ms
 // timer measures the largest gap between its ticks on the UI thread. Reported
-// as the counter "max_ui_gap_ms" next to the load time. Needs a display
-// (Xvfb) or QT_QPA_PLATFORM=offscreen.
+// as the counter "max_ui_gap_ms" next to the load time; once with a fresh
+// address list and once with the 200 addresses of a long session. Needs a
+// display (Xvfb) or QT_QPA_PLATFORM=offscreen.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -13,7 +14,9 @@
 #include <QTimer>
 #include <fstream>
 
+#include "browser/favorites.h"
 #include "browser/ui/web_form_main.h"
+#include "platform/settings_store.h"
 #include "site_server.h"
 #include "support_temp_dir.h"
 
@@ -30,7 +33,8 @@ void WriteHeavyPage(const std::filesystem::path& root) {
   page << "</table></body></html>";
 }
 
-void BM_PageLoadUiGap(benchmark::State& state) {
+// `typed` addresses in the list the browser starts with.
+void RunPageLoad(benchmark::State& state, int typed) {
   corvane::testing::TempDir dir;
   WriteHeavyPage(dir / "site");
   server::SiteServer site(dir / "site", "127.0.0.1", 0);
@@ -39,6 +43,9 @@ void BM_PageLoadUiGap(benchmark::State& state) {
   browser::ui::WebFormSetup setup;
   setup.program_folder = dir / "home";
   setup.registry_file = dir / "registry.ini";
+  platform::SettingsStore registry(setup.registry_file);
+  for (int i = 1; i <= typed; ++i)
+    registry.WriteString(browser::kTypedUrlsKey, "url" + std::to_string(i), "http://site" + std::to_string(i) + ".example/page");
   auto* form = new browser::ui::TWebFormMain(setup);
   form->resize(1000, 700);
   form->show();
@@ -74,7 +81,14 @@ void BM_PageLoadUiGap(benchmark::State& state) {
   delete form;
   site.Stop();
 }
+
+void BM_PageLoadUiGap(benchmark::State& state) { RunPageLoad(state, 0); }
 BENCHMARK(BM_PageLoadUiGap)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_PageLoadUiGapLongAddressList(benchmark::State& state) {
+  RunPageLoad(state, static_cast<int>(browser::kAddressListSize));
+}
+BENCHMARK(BM_PageLoadUiGapLongAddressList)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The same measurement with nothing loading: the machine's own noise, to read
 // the figure above against.

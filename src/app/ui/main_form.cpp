@@ -141,6 +141,8 @@ QWidget* TMainForm::BuildTitleBar() {
   bar->setAutoFillBackground(true);
   caption_ = new QLabel(windowTitle(), bar);
   caption_->setObjectName(QStringLiteral("caption"));
+  // A long page title is cut at the bar's end; it never widens the window.
+  caption_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   caption_->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* menu_button = new QToolButton(bar);
   menu_button->setObjectName(QStringLiteral("mainMenuButton"));
@@ -170,6 +172,7 @@ void TMainForm::BuildPages() {
     page->setObjectName(QLatin1String(name));
     pages_->addTab(page, QString::fromUtf8(caption));
   }
+  connect(pages_, &QTabWidget::currentChanged, this, &TMainForm::RefreshPageCaption);
 }
 
 void TMainForm::BuildActions() {
@@ -200,7 +203,7 @@ void TMainForm::BuildActions() {
   main_menu_->addAction(QStringLiteral("选项(&O).."), this, [this] {
     if (hooks_.open_options) hooks_.open_options();
   });
-  main_menu_->addAction(QStringLiteral("关于...(&A)"), this, [this] {
+  about_action_ = main_menu_->addAction(QStringLiteral("关于...(&A)"), this, [this] {
     if (hooks_.show_about) hooks_.show_about();
   });
   main_menu_->addSeparator();
@@ -283,14 +286,30 @@ void TMainForm::RefreshStrip() {
   for (int s = 0; s < 5; ++s) status_actions_[s]->setChecked(s == own_status_);
 }
 
+void TMainForm::SetCaption(const QString& caption) {
+  setWindowTitle(caption);
+  caption_->setText(caption);
+}
+
+void TMainForm::RefreshPageCaption() {
+  QWidget* page = pages_->currentWidget();
+  if (!page) return;
+  const QString title = page_titles_.value(page);
+  SetCaption(QStringLiteral("Corvane(岚川) - ") + (title.isEmpty() ? pages_->tabText(pages_->currentIndex()) : title));
+}
+
+void TMainForm::SetPageTitle(QWidget* page, const QString& title) {
+  page_titles_.insert(page, title);
+  if (page == pages_->currentWidget()) RefreshPageCaption();
+}
+
 void TMainForm::RefreshTrayIcon() {
   if (tray_->ImageList() == TrayImages::kNormal) tray_->SetIndex(own_status_);
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  setWindowTitle(QStringLiteral("Corvane"));
-  caption_->setText(windowTitle());
+  SetCaption(QStringLiteral("Corvane"));
   open_action_->setText(QStringLiteral("打开 Corvane"));
   hide_action_->setText(QStringLiteral("隐藏 Corvane"));
   RefreshStrip();
@@ -376,6 +395,15 @@ void TMainForm::OnUiCommand(int kind, const QString& text) {
       if (hooks_.page_command) hooks_.page_command(kind, text);
   }
   RestoreFromTray();
+}
+
+QMenu* TMainForm::HelpMenu() {
+  QMenu* help = main_menu_->findChild<QMenu*>(QStringLiteral("helpMenu"), Qt::FindDirectChildrenOnly);
+  if (help != nullptr) return help;
+  help = new QMenu(QStringLiteral("帮助"), main_menu_);
+  help->setObjectName(QStringLiteral("helpMenu"));
+  main_menu_->insertMenu(about_action_, help);
+  return help;
 }
 
 QMenu* TMainForm::SettingsMenu() {

@@ -12,6 +12,7 @@
 // what background threads and handlers reach through queued calls.
 // UI thread only.
 
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -115,6 +116,11 @@ class TMainForm final : public QWidget {
   QMenu* MainMenu() const { return main_menu_; }
   // The main menu's "设置" submenu, made on first use after "我的状态".
   QMenu* SettingsMenu();
+  // The main menu's "帮助" submenu, made on first use before "关于...(&A)".
+  QMenu* HelpMenu();
+  // What the caption names while `page` is in front, instead of its tab
+  // caption (the browser's page title). Empty gives the tab caption back.
+  void SetPageTitle(QWidget* page, const QString& title);
   QMenu* LoginTrayMenu() const { return login_menu_; }
   QMenu* TrayMenu() const { return tray_menu_; }
   QMenu* StatusMenu() const { return status_menu_; }
@@ -152,6 +158,10 @@ class TMainForm final : public QWidget {
 
   void RefreshStrip();
   void RefreshTrayIcon();
+  // The window's caption and its caption label.
+  void SetCaption(const QString& caption);
+  // "Corvane(岚川) - " and the page in front.
+  void RefreshPageCaption();
   void FirstShow();
   void HeartbeatTick();
   void PointsTick();
@@ -181,6 +191,8 @@ class TMainForm final : public QWidget {
   QAction* status_actions_[5] = {};
   QAction* open_action_ = nullptr;
   QAction* hide_action_ = nullptr;
+  QAction* about_action_ = nullptr;
+  QHash<QWidget*, QString> page_titles_;
   QTimer* heartbeat_timer_;
   QTimer* points_timer_;
   QTimer* maintenance_timer_;

@@ -37,6 +37,12 @@ struct MainFormHooks {
   std::function<void()> new_version;
   // A second instance passed a text (web address) to open in the browser page.
   std::function<void(const QString& text)> open_text;
+  // The built-in browser on the first page, for every part that shows a web
+  // address: in its current page or in a new page, either way with the web
+  // page brought to the front; or loaded unseen in its hidden counter page.
+  std::function<void(const QString& address)> show_in_browser;
+  std::function<void(const QString& address)> open_in_new_page;
+  std::function<void(const QString& address)> ping_hidden;
 
   // Tray and menu actions of other parts.
   std::function<void()> open_home_page;     // "岚川(Corvane)主页"
@@ -84,6 +90,9 @@ struct MainFormHooks {
     visit("show_system_message", static_cast<bool>(show_system_message));
     visit("new_version", static_cast<bool>(new_version));
     visit("open_text", static_cast<bool>(open_text));
+    visit("show_in_browser", static_cast<bool>(show_in_browser));
+    visit("open_in_new_page", static_cast<bool>(open_in_new_page));
+    visit("ping_hidden", static_cast<bool>(ping_hidden));
     visit("open_home_page", static_cast<bool>(open_home_page));
     visit("open_options", static_cast<bool>(open_options));
     visit("personal_settings", static_cast<bool>(personal_settings));

@@ -73,9 +73,16 @@ void TBrowserAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::Attach
     follow_page();
   }
   points.main.open_text = [this](const QString& text) { OpenText(text); };
+  points.main.show_in_browser = [this](const QString& address) { ShowInBrowser(address); };
+  points.main.open_in_new_page = [this](const QString& address) { OpenInNewPage(address); };
+  points.main.ping_hidden = [this](const QString& address) { Browser().PingHidden(address.toStdString()); };
   points.main.open_home_page = [this] {
     ShowInBrowser(net::ui::CommunityHomePage({}, client_->Dm().Servers().Main().host));
   };
+  // The community's forum and help pages, on the site the settings name.
+  QMenu* help = client.MainForm().HelpMenu();
+  help->addAction(QStringLiteral("岚川(Corvane)论坛"), help, [this] { ShowSitePage("/bbs"); });
+  help->addAction(QStringLiteral("岚川(Corvane)在线帮助"), help, [this] { ShowSitePage("/help.asp"); });
 }
 
 void TBrowserAttachment::SaveState(net::ui::TCorvaneClient& /*client*/) {
@@ -109,7 +116,8 @@ TWebFormMain& TBrowserAttachment::Browser() {
     ResolvePpp(name, std::move(answer));
   };
   hooks.bring_to_front = [this] { ShowWebPage(); };
-  hooks.title_notice = [this](const QString& title) { client_->MainForm().setWindowTitle(title); };
+  // The main window names the page's title while the web page is in front.
+  hooks.title_notice = [this](const QString& title) { client_->MainForm().SetPageTitle(web_page_, title); };
   browser_->Embed(std::move(hooks));
   if (web_page_ && web_page_->layout()) web_page_->layout()->addWidget(browser_);
   browser_->show();  // shows with its page
@@ -127,6 +135,13 @@ void TBrowserAttachment::ShowInBrowser(const QString& address) {
   Browser().NavigateCurrent(address);
   ShowWebPage();
 }
+
+void TBrowserAttachment::OpenInNewPage(const QString& address) {
+  Browser().OpenInNewPage(address);
+  ShowWebPage();
+}
+
+void TBrowserAttachment::ShowSitePage(const std::string& path) { ShowInBrowser(QString::fromStdString(SiteBase() + path)); }
 
 void TBrowserAttachment::OpenText(const QString& text) {
   Browser().OpenCommandLine(text);

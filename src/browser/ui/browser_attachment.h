@@ -3,11 +3,13 @@
 // main window's first page "导航页面" with TWebFormMain (made right after that
 // page first shows, or when first asked to open an address), puts the
 // browser's five menus into the main menu's "网页" (usable only while that
-// page is in front), opens the texts a second copy hands over,
-// chat links and profile visits there, resolves personal-site names with the
-// server, and forwards the community site's action pages to the parts that
-// own them through BrowserSiteHooks. At shutdown the browser saves its lists
-// and options and clears what its options ask.
+// page is in front) and the site's forum and help into "帮助". It opens the
+// texts a second copy hands over, chat links, profile visits and every
+// address another part shows (the main window's browser hooks), resolves
+// personal-site names with the server, and forwards the community site's
+// action pages to the parts that own them through BrowserSiteHooks. At
+// shutdown the browser saves its lists and options and clears what its
+// options ask.
 // UI thread only.
 
 #include <QMenu>
@@ -63,6 +65,10 @@ class TBrowserAttachment final : public net::ui::ClientAttachment {
   QMenu* WebMenu() const { return web_menu_; }
   // NavigateCurrent, then the web page comes to the front.
   void ShowInBrowser(const QString& address);
+  // The address in a new page at the end, then the web page comes to the front.
+  void OpenInNewPage(const QString& address);
+  // ShowInBrowser with a path on the community site.
+  void ShowSitePage(const std::string& path);
   // A handed-over text (second copy, chat link, profile visit) in the browser.
   void OpenText(const QString& text);
   void ShowWebPage();

@@ -978,7 +978,7 @@ bool TWebFormMain::BeforeNavigate(TWebPage& page, const QUrl& url, bool main_fra
   // 2. Counter pages ride along in "ext=" parts.
   const CounterParts parts = TakeCounterParts(app::AsciiLower(address));
   if (!embedded_) return true;
-  for (const std::string& counter : parts.counters) Ping(counter);
+  for (const std::string& counter : parts.counters) PingHidden(counter);
   // 3. The site's action pages.
   const Interception action = MatchSiteAddress(parts.address, setup_.hosts);
   if (action.action != SiteAction::kNone) {
@@ -1001,7 +1001,7 @@ QWebEnginePage* TWebFormMain::NewWindow(TWebPage& /*opener*/) {
   return page;
 }
 
-void TWebFormMain::Ping(const std::string& address) {
+void TWebFormMain::PingHidden(const std::string& address) {
   // Only web addresses: a page must not make the hidden browser open files.
   if (address.starts_with("http://") || address.starts_with("https://")) counter_page_->load(QUrl(Q(address)));
 }
@@ -1036,13 +1036,20 @@ void TWebFormMain::RefreshCurrent() {
 }
 
 void TWebFormMain::RefreshAddressList() {
+  // Every load refreshes the page display several times; the drop-down is
+  // only rebuilt when its entries changed (200 rows with icons take the UI
+  // thread for milliseconds each time).
+  if (listed_addresses_ && *listed_addresses_ == addresses_.Entries()) return;
+  listed_addresses_ = addresses_.Entries();
+  if (ppp_icon_.isNull()) {
+    ppp_icon_ = style()->standardIcon(QStyle::SP_DirHomeIcon);
+    page_icon_ = style()->standardIcon(QStyle::SP_FileIcon);
+  }
   const QString text = address_box_->currentText();
   address_box_->blockSignals(true);
   address_box_->clear();
-  for (const std::string& entry : addresses_.Entries()) {
-    const QIcon icon = style()->standardIcon(IsPppAddress(entry) ? QStyle::SP_DirHomeIcon : QStyle::SP_FileIcon);
-    address_box_->addItem(icon, Q(entry));
-  }
+  for (const std::string& entry : *listed_addresses_)
+    address_box_->addItem(IsPppAddress(entry) ? ppp_icon_ : page_icon_, Q(entry));
   address_box_->addItem(QString::fromLatin1(kBlankAddress));
   address_box_->setEditText(text);
   address_box_->blockSignals(false);

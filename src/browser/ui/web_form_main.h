@@ -12,11 +12,13 @@
 // window passes NewWindow: the pop-up filter.
 // UI thread only.
 
+#include <QIcon>
 #include <QWidget>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,9 @@ class TWebFormMain final : public QWidget, public WebPageOwner {
   // A text handed over from the command line or a second copy: a new page
   // first when the current one shows an address.
   void OpenCommandLine(const QString& text);
+  // Loads a web address in the hidden counter page (its cookies are the
+  // pages' own); anything else is ignored.
+  void PingHidden(const std::string& address);
 
   // --- Commands ---
   // "转到": the address box's text (or `text`), with the modifiers held.
@@ -206,7 +211,6 @@ class TWebFormMain final : public QWidget, public WebPageOwner {
   void RefreshCounters();
   bool CurrentShowsAddress() const;
   void SetPageTitle(int index, const QString& title);
-  void Ping(const std::string& address);
   static std::int64_t NowMs();
 
   WebFormSetup setup_;
@@ -216,6 +220,9 @@ class TWebFormMain final : public QWidget, public WebPageOwner {
   TWebGlobalOption options_;
   TPPWebAdm ppp_;
   TAddressList addresses_;
+  std::optional<std::vector<std::string>> listed_addresses_;  // what the address box's list shows
+  QIcon ppp_icon_;
+  QIcon page_icon_;
   TFilterLog filter_log_;
   platform::SettingsStore registry_;
   QString hovered_link_;

@@ -47,8 +47,8 @@ void ForwardSiteActions(net::ui::TCorvaneClient& client, browser::ui::TBrowserAt
   browser.SiteHooks().radio = [&media](int kind, const QString& text) { media.OpenWebStation(kind, text); };
   // The forum's re-login page logs in again; the site's upload page toggles
   // the cover-song panel.
-  // A music menu's forum address opens in the browser.
-  media.MenuActions().open_forum = [&browser](const QString& address) { browser.ShowInBrowser(address); };
+  // A music menu's forum address opens in a new page of the browser.
+  media.MenuActions().open_forum = [&browser](const QString& address) { browser.OpenInNewPage(address); };
   // "上传(&Q)" sends the shown menu; the site's music pages (a forum menu, a
   // site song, a sung song) reach the music menus, a forum menu keeping the
   // browser's address.

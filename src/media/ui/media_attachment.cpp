@@ -129,7 +129,11 @@ void TMediaAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::AttachPo
   };
   radio.list_busy = [&client] { return client.Services().RadioBusy(); };
   radio.start_list_download = [&client](bool old_list) { client.Services().StartRadioListDownload(old_list); };
-  radio.open_page = [](const QString& address) { platform::ShellOpen(address.toStdString()); };
+  // Programme pages and the site's radio page open in a new page of the
+  // browser, where the stations chosen on them reach the radio page.
+  radio.open_page = [&client](const QString& address) {
+    if (client.Hooks().open_in_new_page) client.Hooks().open_in_new_page(address);
+  };
   radio.show_page = [&main, radio_host] {
     main.Pages().setCurrentWidget(radio_host);
     main.RestoreFromTray();

@@ -7,7 +7,6 @@
 #include "net/cipher_keys.h"
 #include "net/site_url.h"
 #include "net/ui/corvane_client.h"
-#include "platform/shell_open.h"
 #include "share/sync_schedule.h"
 
 namespace corvane::share::ui {
@@ -62,7 +61,9 @@ void TShareAttachment::LoggedIn(net::ui::TCorvaneClient& client) {
   failure.ask = [&dialogs, window](const std::string& question, const std::string& title) {
     return dialogs.Ask(window, QString::fromStdString(question), QString::fromStdString(title));
   };
-  failure.open_site_path = [site](const std::string& path) { platform::ShellOpen(site + path); };
+  failure.open_site_path = [&client, site](const std::string& path) {
+    if (client.Hooks().show_in_browser) client.Hooks().show_in_browser(QString::fromStdString(site + path));
+  };
   if (!db_.OpenDatabase(ClientDatabasePath(client.UserFolder()), net::DatabaseKey(), failure)) return;
 
   const net::OwnUser me = client.State().Me();

@@ -9,9 +9,7 @@
 #include "net/site_url.h"
 #include "net/ui/corvane_client.h"
 #include "net/wire_text.h"
-#include "platform/shell_open.h"
 #include "upload/forum_login.h"
-#include "upload/hidden_fetch.h"
 #include "upload/ui/form_ftp_up_file.h"
 #include "upload/upload_account.h"
 
@@ -21,7 +19,7 @@ TUploadAttachment::TUploadAttachment() : account_(BuiltInUploadAccount()), rando
   forum_timer_.setSingleShot(true);
 }
 
-TUploadAttachment::~TUploadAttachment() { fetches_.JoinAll(); }
+TUploadAttachment::~TUploadAttachment() = default;
 
 void TUploadAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::AttachPoints /*points*/) {
   client_ = &client;
@@ -35,10 +33,14 @@ void TUploadAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::AttachP
     const net::Endpoint server = client.Dm().Servers().Main();
     client.Dm().SendCommand(server.host, server.port, record, false);
   };
-  hooks.ping_site = [this](const std::string& path) { FetchHidden(SiteAddress(path), false); };
+  hooks.ping_site = [this](const std::string& path) {
+    if (client_->Hooks().ping_hidden) client_->Hooks().ping_hidden(SiteAddress(path));
+  };
+  // The account is named too: the page opens while the forum login may
+  // still be on its way.
   hooks.open_song_page = [this] {
     EnsureForumLogin();
-    platform::ShellOpen(SiteAddress("/home/Song.asp?ID=" + client_->State().Me().account));
+    OpenInNewPage(SiteAddress("/home/Song.asp?ID=" + client_->State().Me().account));
   };
   panel_ = new TFormFtpUpFile(std::move(hooks), client.Dialogs(), &main.PanelBelowPages());
   main.PanelBelowPages().layout()->addWidget(panel_);
@@ -47,10 +49,8 @@ void TUploadAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::AttachP
   toggle->setObjectName(QStringLiteral("uploadPanelAction"));
   QObject::connect(toggle, &QAction::triggered, panel_, [this] { ToggleUploadPanel(); });
   QObject::connect(&forum_timer_, &QTimer::timeout, panel_, [this] {
-    // At start the login goes in the background: no browser window at every start.
-    FetchHidden(ForumAddress(), true);
-    forum_logged_in_ = true;
-    if (first_use_) platform::ShellOpen(SiteAddress("/help.asp"));
+    ForumLogin();
+    if (first_use_) OpenInNewPage(SiteAddress("/help.asp"));
   });
 }
 
@@ -65,26 +65,31 @@ void TUploadAttachment::FirstShown(net::ui::TCorvaneClient& client) {
   forum_timer_.start(first_use_ ? kFirstUseForumLoginDelayMs : kForumLoginDelayMs);
 }
 
-void TUploadAttachment::SaveState(net::ui::TCorvaneClient& /*client*/) {
-  forum_timer_.stop();
-  fetches_.RequestStop();
-  fetches_.JoinAll();
+void TUploadAttachment::SaveState(net::ui::TCorvaneClient& /*client*/) { forum_timer_.stop(); }
+
+QString TUploadAttachment::SiteAddress(const std::string& path) const {
+  return QString::fromStdString(net::SiteBaseUrl({}, client_->Dm().Servers().Main().host) + path);
 }
 
-std::string TUploadAttachment::SiteAddress(const std::string& path) const {
-  return net::SiteBaseUrl({}, client_->Dm().Servers().Main().host) + path;
+void TUploadAttachment::ShowInBrowser(const QString& address) const {
+  if (client_->Hooks().show_in_browser) client_->Hooks().show_in_browser(address);
+}
+
+void TUploadAttachment::OpenInNewPage(const QString& address) const {
+  if (client_->Hooks().open_in_new_page) client_->Hooks().open_in_new_page(address);
 }
 
 std::string TUploadAttachment::ForumAddress() {
   const net::OwnUser me = client_->State().Me();
   const std::int64_t account = net::ParseNumber(me.account, 0);
   last_forum_address_ = SiteAddress(ForumLoginPath(account, net::ToWireText(client_->State().Values().domain),
-                                                   net::ToWireText(me.nickname), random_));
+                                                   net::ToWireText(me.nickname), random_))
+                            .toStdString();
   return last_forum_address_;
 }
 
 void TUploadAttachment::ForumLogin() {
-  platform::ShellOpen(ForumAddress());
+  ShowInBrowser(QString::fromStdString(ForumAddress()));
   forum_logged_in_ = true;
 }
 
@@ -93,13 +98,6 @@ void TUploadAttachment::EnsureForumLogin() {
   ForumLogin();
   client_->Dialogs().ShowMessage(&client_->MainForm(), QStringLiteral("您之前还未登录论坛,现自动登录论坛!"),
                                  QStringLiteral("登录论坛"), app::ui::MessageIcon::kInformation);
-}
-
-void TUploadAttachment::FetchHidden(const std::string& address, bool startup_login) {
-  fetches_.Start([this, address, startup_login](std::stop_token) {
-    const int status = HiddenFetch(address);
-    if (startup_login) startup_forum_status_ = status;
-  });
 }
 
 void TUploadAttachment::ToggleUploadPanel() {

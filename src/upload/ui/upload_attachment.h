@@ -5,20 +5,16 @@
 // login reply once the main window has shown (the built-in one before).
 // Every start logs in to the forum once, 500 ms after the main window came
 // up (2000 ms on the account's first use on this computer, which also opens
-// the site's help page).
-//
-// There is no page of our own to show site addresses in yet: addresses the
-// user asks for open in the desktop's browser, and the start-up forum login
-// is fetched in the background (as a hidden page would be) instead of
-// raising a browser at every start.
+// the site's help page). Site pages open in the built-in browser, so the
+// forum's cookie stays with the pages that need it.
 // UI thread only.
 
+#include <QString>
 #include <QTimer>
 #include <memory>
 #include <random>
 #include <string>
 
-#include "net/job_runner.h"
 #include "net/ui/client_attachment.h"
 #include "upload/file_ftp.h"
 
@@ -51,14 +47,13 @@ class TUploadAttachment final : public net::ui::ClientAttachment {
   bool ForumLoggedIn() const { return forum_logged_in_; }
   // The forum login address last used (the site's base address + path).
   const std::string& LastForumAddress() const { return last_forum_address_; }
-  // The start-up forum login finished: its HTTP status (0: no answer yet or none).
-  int StartupForumStatus() const { return startup_forum_status_; }
 
  private:
   std::string ForumAddress();
-  std::string SiteAddress(const std::string& path) const;
-  // Fetches a site address on a worker; the page is not shown.
-  void FetchHidden(const std::string& address, bool startup_login);
+  QString SiteAddress(const std::string& path) const;
+  // The main window's browser hooks.
+  void ShowInBrowser(const QString& address) const;
+  void OpenInNewPage(const QString& address) const;
 
   net::ui::TCorvaneClient* client_ = nullptr;
   TFormFtpUpFile* panel_ = nullptr;  // owned by the main window's panel under the pages
@@ -67,9 +62,7 @@ class TUploadAttachment final : public net::ui::ClientAttachment {
   bool first_use_ = false;
   bool forum_logged_in_ = false;
   std::string last_forum_address_;
-  std::atomic<int> startup_forum_status_ = 0;
   std::mt19937 random_;
-  net::JobRunner fetches_;
 };
 
 }  // namespace corvane::upload::ui

@@ -143,14 +143,25 @@ class BrowserClientTest : public ::testing::Test {
 
   std::string Opened() const { return ReadText(dir.path() / "opened.txt"); }
   QString LastMessageTitle() const { return dialogs.messages.empty() ? QString() : dialogs.messages.back().title; }
-  // Forum logins handed to the desktop so far.
-  int ForumLogins() const {
-    const std::string opened = ReadText(dir.path() / "opened.txt");
-    int count = 0;
-    for (std::size_t at = opened.find("/forum/login_user.asp"); at != std::string::npos;
-         at = opened.find("/forum/login_user.asp", at + 1))
-      ++count;
-    return count;
+  QString Caption() const {
+    return client->MainForm().findChild<QLabel*>(QStringLiteral("caption"))->text();
+  }
+  // The page's text as shown.
+  QString PageText(TWebPage& page) {
+    QString text;
+    bool done = false;
+    page.toPlainText([&](const QString& shown) {
+      text = shown;
+      done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    return text;
+  }
+  // Counts the forum logins the browser's pages finish loading.
+  void CountForumLogins(TWebFormMain& browser) {
+    QObject::connect(&browser, &TWebFormMain::PageLoaded, &browser, [this, &browser](int index, bool) {
+      if (browser.Page(index)->url().path() == QLatin1String("/forum/login_user.asp")) ++forum_logins;
+    });
   }
 
   void WriteSite() {
@@ -180,6 +191,11 @@ class BrowserClientTest : public ::testing::Test {
       WritePage(root / page, "<html><head><title>" + name + "</title></head><body></body></html>");
     }
     WritePage(root / "ppp/alice/index.html", "<html><head><title>Alice radio</title></head><body></body></html>");
+    WritePage(root / "bbs/index.html", "<html><head><title>forum</title></head><body></body></html>");
+    WritePage(root / "help.asp", "<html><head><title>help</title></head><body></body></html>");
+    WritePage(root / "long.html", "<html><head><title>" + std::string(300, 'w') + "</title></head><body></body></html>");
+    WritePage(root / "retitle.html", "<html><head><title>before</title></head><body>"
+                                     "<script>setTimeout(function(){document.title='after'}, 1000)</script></body></html>");
   }
 
   TWebFormMain& Browser() { return parts.browser->Browser(); }
@@ -215,6 +231,7 @@ class BrowserClientTest : public ::testing::Test {
 
   ServerProcess server;
   TempDir dir;
+  int forum_logins = 0;
   std::string saved_path;
   std::string site;
   app::ui::RecordingDialogs dialogs;
@@ -236,8 +253,25 @@ TEST_F(BrowserClientTest, BrowsesTheCommunitySiteThroughTheClient) {
   }
   TWebFormMain& browser = Browser();
   EXPECT_TRUE(browser.Embedded());
-  EXPECT_EQ(browser.PageCount(), 1);
   const QString base = QString::fromStdString(site);
+
+  {
+    SCOPED_TRACE("the start logs in to the forum in the browser; the account's first use opens the help page too");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return parts.upload->ForumLoggedIn(); }, 10000));
+    ASSERT_EQ(browser.PageCount(), 2);
+    EXPECT_EQ(browser.Page(0)->requestedUrl().path(), QStringLiteral("/forum/login_user.asp"));
+    EXPECT_EQ(browser.Page(1)->requestedUrl().toString(), base + "/help.asp");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return browser.Page(0)->title() == QStringLiteral("岚川论坛"); }, 10000));
+    EXPECT_TRUE(PageText(*browser.Page(0)).contains(QStringLiteral("欢迎")));
+    EXPECT_EQ(pages.currentIndex(), 0);
+    // The site's cookie is the browser's: the songs page knows the account.
+    ASSERT_TRUE(GoAndWait(base + "/home/Song.asp", QStringLiteral("我的翻唱")));
+    EXPECT_TRUE(PageText(Current()).contains(QStringLiteral("帐号 10000")));
+    browser.CloseAllPages(false);
+    ASSERT_EQ(browser.PageCount(), 1);
+    EXPECT_EQ(Opened(), "") << "nothing went to the desktop's browser";
+    CountForumLogins(browser);
+  }
 
   {
     SCOPED_TRACE("the browser's five menus sit in the main menu, usable only on the first page");
@@ -277,8 +311,55 @@ TEST_F(BrowserClientTest, BrowsesTheCommunitySiteThroughTheClient) {
     ASSERT_TRUE(GoAndWait(base + "/twelve.html", "abcdefghijkl"));
     EXPECT_EQ(browser.ButtonCaption(0), QStringLiteral("abcdefgh.."));
     EXPECT_EQ(browser.windowTitle(), QStringLiteral("CE - abcdefghijkl"));
-    EXPECT_EQ(client->MainForm().windowTitle(), QStringLiteral("【abcdefghijkl】"));
     EXPECT_EQ(browser.AddressBox()->currentText(), base + "/twelve.html");
+  }
+
+  {
+    SCOPED_TRACE("the main window's caption names the page in front, on the web page its whole title");
+    const QString twelve = QStringLiteral("Corvane(岚川) - 【abcdefghijkl】");
+    EXPECT_EQ(client->MainForm().windowTitle(), twelve);
+    EXPECT_EQ(Caption(), twelve);
+    pages.setCurrentIndex(1);
+    EXPECT_EQ(client->MainForm().windowTitle(), QStringLiteral("Corvane(岚川) - 文件搜索"));
+    EXPECT_EQ(Caption(), QStringLiteral("Corvane(岚川) - 文件搜索"));
+    pages.setCurrentIndex(0);
+    EXPECT_EQ(Caption(), twelve);
+    // A title that changes while another page is in front waits for the web page.
+    ASSERT_TRUE(GoAndWait(base + "/retitle.html", "before"));
+    pages.setCurrentIndex(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Current().title() == "after"; }, 10000));
+    EXPECT_EQ(Caption(), QStringLiteral("Corvane(岚川) - 好友共享"));
+    pages.setCurrentIndex(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Caption() == QStringLiteral("Corvane(岚川) - 【after】"); }, 5000))
+        << Caption().toStdString();
+    // A long title is named whole and never widens the window.
+    const int narrowest = client->MainForm().minimumSizeHint().width();
+    const QString long_title(300, QLatin1Char('w'));
+    ASSERT_TRUE(GoAndWait(base + "/long.html", long_title));
+    EXPECT_EQ(browser.ButtonCaption(0), QStringLiteral("wwwwwwww.."));
+    EXPECT_EQ(Caption(), QStringLiteral("Corvane(岚川) - 【") + long_title + QStringLiteral("】"));
+    EXPECT_EQ(client->MainForm().minimumSizeHint().width(), narrowest);
+  }
+
+  {
+    SCOPED_TRACE("the help menu shows the site's forum and help in the current page");
+    QMenu* help = client->MainForm().MainMenu()->findChild<QMenu*>(QStringLiteral("helpMenu"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->title(), QStringLiteral("帮助"));
+    ASSERT_EQ(help->actions().size(), 2);
+    const struct {
+      const char* caption;
+      QString address, title;
+    } items[] = {{"岚川(Corvane)论坛", base + "/bbs", "forum"}, {"岚川(Corvane)在线帮助", base + "/help.asp", "help"}};
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(help->actions()[i]->text(), QString::fromUtf8(items[i].caption));
+      pages.setCurrentIndex(1);
+      help->actions()[i]->trigger();
+      EXPECT_EQ(pages.currentIndex(), 0) << items[i].caption;
+      EXPECT_EQ(browser.PageCount(), 1) << items[i].caption;
+      EXPECT_TRUE(QTest::qWaitFor([&] { return Current().title() == items[i].title; }, 10000)) << items[i].caption;
+      EXPECT_EQ(Current().url().toString(), items[i].address);
+    }
   }
 
   {
@@ -300,8 +381,6 @@ TEST_F(BrowserClientTest, BrowsesTheCommunitySiteThroughTheClient) {
         {"/auto/seamusic/music.asp?name=tide", [&] { return search->KeywordBox()->currentText() == "tide"; }},
         // The site's upload page shows the cover-song panel.
         {"/upfile", [&] { return parts.upload->Panel().isVisible(); }},
-        // The forum's re-login page logs in to the forum again.
-        {"/bbs/relogin.asp", [&] { return ForumLogins() == 1; }},
         // A station chosen on a page comes to the radio page.
         {"/online/radio.jsp?url=http://127.0.0.1:9/live&name=web%20fm",
          [&] { return pages.currentWidget()->objectName() == "radioPage"; }},
@@ -324,6 +403,17 @@ TEST_F(BrowserClientTest, BrowsesTheCommunitySiteThroughTheClient) {
   }
 
   {
+    SCOPED_TRACE("the forum's re-login page logs in to the forum again in the current page");
+    pages.setCurrentIndex(1);
+    browser.Go(base + "/bbs/relogin.asp");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return forum_logins == 1; }, 10000));
+    EXPECT_EQ(Current().title(), QStringLiteral("岚川论坛"));
+    EXPECT_EQ(pages.currentIndex(), 0);
+    EXPECT_EQ(browser.PageCount(), 1);
+    ASSERT_TRUE(GoAndWait(base + "/plain.html", "plain"));
+  }
+
+  {
     SCOPED_TRACE("the registration page: an owner of a name is logged in to the site again");
     client->State().SetDomain("alice");
     dialogs.messages.clear();
@@ -331,9 +421,24 @@ TEST_F(BrowserClientTest, BrowsesTheCommunitySiteThroughTheClient) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.messages.empty(); }, 5000));
     EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("已注册"));
     EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("您已经注册岚川域名,单击\"确定\"将重新自动登录网站!"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ForumLogins() == 2; }, 5000));
-    EXPECT_EQ(Current().title(), QStringLiteral("plain"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return forum_logins == 2; }, 10000));
+    EXPECT_EQ(Current().title(), QStringLiteral("岚川论坛"));
     pages.setCurrentIndex(0);
+  }
+
+  {
+    SCOPED_TRACE("the radio page's site page and a station's programme page open in a new page");
+    QWidget* radio = pages.findChild<QWidget*>(QStringLiteral("radioPage"));
+    ASSERT_NE(radio, nullptr);
+    auto* link = radio->findChild<QLabel*>(QStringLiteral("WebRadioBrowser"));
+    ASSERT_NE(link, nullptr);
+    pages.setCurrentWidget(radio);
+    const int before = browser.PageCount();
+    emit link->linkActivated(base + "/plain.html");
+    EXPECT_EQ(browser.PageCount(), before + 1);
+    EXPECT_EQ(pages.currentIndex(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Current().title() == "plain"; }, 10000));
+    browser.CloseCurrentPage();
   }
 
   {
@@ -395,14 +500,15 @@ TEST_F(BrowserClientTest, BrowsesTheCommunitySiteThroughTheClient) {
 
   {
     SCOPED_TRACE("closing pages; the only one leaves one empty page");
+    const int closed_before = browser.ClosedPageCount();  // pages closed earlier, some maybe a minute ago
     browser.CloseCurrentPage();
     EXPECT_EQ(browser.PageCount(), 1);
     browser.CloseCurrentPage();
     EXPECT_EQ(browser.PageCount(), 1);
     EXPECT_EQ(browser.ButtonCaption(0), QStringLiteral("  空白   "));
-    EXPECT_EQ(browser.ClosedPageCount(), 2);
-    browser.FreeClosedPages();  // a minute has not passed
-    EXPECT_EQ(browser.ClosedPageCount(), 2);
+    EXPECT_EQ(browser.ClosedPageCount(), closed_before + 2);
+    browser.FreeClosedPages();  // a minute has not passed for these two
+    EXPECT_GE(browser.ClosedPageCount(), 2);
   }
 
   {

@@ -2,8 +2,9 @@
 // point composes it, logged in to the real server, whose login reply points
 // it at a real FTP server (pure-ftpd on loopback): the menu shows the panel,
 // which lists the space; an upload through the type window arrives whole and
-// shows on the account's site page; rename and delete follow; and the
-// forum login at start is greeted by the site.
+// shows on the account's site page, which the panel opens in the browser;
+// rename and delete follow; and the forum login at start is greeted by the
+// site in the browser.
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,14 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QTabWidget>
 #include <QTreeWidget>
+#include <QWebEngineView>
 
 #include "app/recording_dialogs.h"
 #include "app/ui/main_form.h"
+#include "browser/ui/browser_attachment.h"
+#include "browser/ui/web_form_main.h"
 #include "client/ui/compose_client.h"
 #include "client_folders.h"
 #include "integration/server_process.h"
@@ -49,7 +54,9 @@ class UploadPanelTest : public ::testing::Test {
     setenv("CORVANE_SITE_URL", ("http://127.0.0.1:" + std::to_string(server->HttpPort())).c_str(), 1);
     ASSERT_EQ(server->Admin({"create-account", "--account", "10000", "--password", "demo", "--nick", "singer"}).exit_code, 0);
     client = std::make_unique<net::ui::TCorvaneClient>(corvane::testing::TestClientSetup(dir.path()), dialogs);
-    upload = client::ui::ComposeClient(*client).upload;
+    const client::ui::ComposedParts parts = client::ui::ComposeClient(*client);
+    upload = parts.upload;
+    browser = parts.browser;
     corvane::testing::SaveAutoLogin(*client, server->MainPort(), "10000", "demo");
     client->Open();
     client->StartLogin();
@@ -61,6 +68,18 @@ class UploadPanelTest : public ::testing::Test {
   }
 
   TFormFtpUpFile& Panel() { return upload->Panel(); }
+  browser::ui::TWebFormMain& Web() { return browser->Browser(); }
+  browser::ui::TWebPage& CurrentPage() { return *Web().Page(Web().CurrentIndex()); }
+  QString PageText(browser::ui::TWebPage& page) {
+    QString text;
+    bool done = false;
+    page.toPlainText([&](const QString& shown) {
+      text = shown;
+      done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    return text;
+  }
   // Runs a panel command and waits until its operation has ended.
   void RunAndWait(const std::function<void()>& command) {
     bool finished = false;
@@ -81,6 +100,7 @@ class UploadPanelTest : public ::testing::Test {
   app::ui::RecordingDialogs dialogs;
   std::unique_ptr<net::ui::TCorvaneClient> client;
   TUploadAttachment* upload = nullptr;
+  browser::ui::TBrowserAttachment* browser = nullptr;
 };
 
 TEST_F(UploadPanelTest, TheMenuShowsTheSpaceAndEveryCommandWorksAgainstTheRealServers) {
@@ -113,12 +133,24 @@ TEST_F(UploadPanelTest, TheMenuShowsTheSpaceAndEveryCommandWorksAgainstTheRealSe
   EXPECT_EQ(dialogs.messages.back().title, QStringLiteral("上传成功"));
   EXPECT_EQ(corvane::testing::ReadFileBytes(ftp.Space() / "10000" / "cover.mp3"), song);
   EXPECT_TRUE(Names().contains(QStringLiteral("cover.mp3")));
-  const std::string songs = "http://127.0.0.1:" + std::to_string(server->HttpPort()) + "/home/Song.asp?ID=10000";
+  const std::string site = "http://127.0.0.1:" + std::to_string(server->HttpPort());
+  const std::string songs = site + "/home/Song.asp?ID=10000";
   ASSERT_TRUE(QTest::qWaitFor([&] {
     if (!net::HttpDownload(songs, dir / "songs.html")) return false;
     const std::string page = corvane::testing::ReadFileBytes(dir / "songs.html");
     return page.find("cover.mp3") != std::string::npos && page.find("la&nbsp;la") != std::string::npos;
   }, 10000)) << "code 47 reached the server";
+  // "打开我的个人翻唱主页" shows that page in a new page of the browser, in front.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return upload->ForumLoggedIn(); }, 10000));
+  QTabWidget& pages = client->MainForm().Pages();
+  pages.setCurrentIndex(1);
+  const int before = Web().PageCount();
+  Panel().findChild<QPushButton*>(QStringLiteral("songPageButton"))->click();
+  EXPECT_EQ(Web().PageCount(), before + 1);
+  EXPECT_EQ(pages.currentIndex(), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return CurrentPage().title() == QStringLiteral("我的翻唱"); }, 20000));
+  EXPECT_EQ(CurrentPage().url().toString(), QString::fromStdString(songs));
+  EXPECT_TRUE(PageText(CurrentPage()).contains(QStringLiteral("cover.mp3")));
 
   // The same name again, and a blocked or oversized file, are refused before any transfer.
   Panel().UploadFile(QString::fromStdString((dir / "cover.mp3").string()));
@@ -140,10 +172,11 @@ TEST_F(UploadPanelTest, TheMenuShowsTheSpaceAndEveryCommandWorksAgainstTheRealSe
   EXPECT_EQ(Names(), QStringList{QStringLiteral("old song.mp3")});
   EXPECT_FALSE(std::filesystem::exists(ftp.Space() / "10000" / "renamed.mp3"));
 
-  // The forum login at start reached the site and was greeted there.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return upload->StartupForumStatus() != 0; }, 10000));
-  EXPECT_EQ(upload->StartupForumStatus(), 200) << upload->LastForumAddress();
-  EXPECT_TRUE(upload->ForumLoggedIn());
+  // The forum login at start showed in the browser's first page, greeted by the site.
+  const QWebEnginePage* first = Web().Page(0);
+  EXPECT_EQ(first->requestedUrl().toString().toStdString(), upload->LastForumAddress());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first->title() == QStringLiteral("岚川论坛"); }, 20000));
+  EXPECT_TRUE(PageText(*Web().Page(0)).contains(QStringLiteral("欢迎 singer")));
 }
 
 }  // namespace
