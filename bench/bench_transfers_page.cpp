@@ -52,7 +52,7 @@ struct Options {
   int downloads = 500;
   int sources = 5;
   int passes = 100;
-  int holder_kbps = 200;  // each holder's whole upload rate, shared by its uploads
+  int holder_kbps = 20;  // the bandwidth setting of each holder, which paces its sources
 };
 
 constexpr std::int64_t kFirstHolder = 30000;
