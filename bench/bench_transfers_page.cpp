@@ -1,23 +1,34 @@
 // UI-thread time of the transfer page's 200 ms refresh with 500 downloads of
 // five sources each (2,500 source rows), in the client composed as the program
-// composes it, logged in to the real server. The downloads' sources answer
-// nothing, so the component keeps asking them and the lists churn as it
-// would with silent peers. Each pass (the page's Refresh and the synchronous
-// paint of the list) is timed on the UI thread: the first pass that builds the
-// rows, the steady passes, and the passes after every download stopped and
-// started again. Prints p50/p95/max per phase and the cells each one wrote.
+// composes it, logged in to the real server. The sources are whole holders
+// (one per source account, each serving every file from sparse copies of its
+// own) in a child process forked before the application starts, paced by
+// their bandwidth setting so that every download keeps all its sources busy
+// without finishing during the run. Each pass (the page's Refresh and the
+// synchronous paint of the list) is timed on the UI thread: the first pass
+// that builds the rows, the steady passes, and the passes after every
+// download stopped and started again. Prints p50/p95/max per phase, the cells
+// each one wrote, and the CPU the holders spent (the load beside the client).
 // Runs on the offscreen platform unless a display is chosen.
 //
-//   bench_transfers_page [--downloads N] [--sources S] [--passes P]
+//   bench_transfers_page [--downloads N] [--sources S] [--passes P] [--holder-kbps K]
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTreeWidget>
-#include <QUdpSocket>
 #include <algorithm>
 #include <numeric>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +42,7 @@
 #include "share/ui/transfer_attachment.h"
 #include "share/ui/transfers_page.h"
 #include "support_temp_dir.h"
+#include "support_transfer_peer.h"
 
 namespace {
 
@@ -40,13 +52,88 @@ struct Options {
   int downloads = 500;
   int sources = 5;
   int passes = 100;
+  int holder_kbps = 20;  // the bandwidth setting of each holder, which paces its sources
+};
+
+constexpr std::int64_t kFirstHolder = 30000;
+
+std::string SongName(int download) { return "song number " + std::to_string(download) + ".mp3"; }
+std::uint64_t SongSize(int download) { return static_cast<std::uint64_t>(1'000'000 + download * 7919); }
+
+// `sources` holders, one account each, serving every song from sparse files of
+// their own (a holder keeps each file it serves locked), in a child process.
+struct Holders {
+  pid_t pid = -1;
+  std::vector<int> ports;
+
+  Holders(const Options& o, const std::filesystem::path& folder) {
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) return;
+    pid = ::fork();
+    if (pid == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // ends with the benchmark, however that ends
+      ::close(pipe_ends[0]);
+      std::vector<std::unique_ptr<corvane::testing::TransferPeer>> peers;
+      for (int s = 0; s < o.sources; ++s) {
+        const std::filesystem::path own = folder / ("holder" + std::to_string(s));
+        auto peer = std::make_unique<corvane::testing::TransferPeer>(kFirstHolder + s, own);
+        peer->Transfer().SetUploadChannels(o.downloads);
+        peer->Transfer().SetBandwidth(o.holder_kbps);
+        std::filesystem::create_directories(own / "songs");
+        for (int d = 0; d < o.downloads; ++d) {
+          const std::filesystem::path song = own / "songs" / SongName(d);
+          std::ofstream(song, std::ios::binary).close();
+          std::filesystem::resize_file(song, SongSize(d));
+          peer->Share(song);
+        }
+        const int port = peer->Port();
+        [[maybe_unused]] auto written = ::write(pipe_ends[1], &port, sizeof port);
+        peers.push_back(std::move(peer));
+      }
+      for (;;) ::pause();
+    }
+    ::close(pipe_ends[1]);
+    for (int s = 0; s < o.sources; ++s) {
+      int port = 0;
+      if (::read(pipe_ends[0], &port, sizeof port) == sizeof port) ports.push_back(port);
+    }
+    ::close(pipe_ends[0]);
+  }
+  ~Holders() {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+  Holders(const Holders&) = delete;
+  Holders& operator=(const Holders&) = delete;
+
+  // User and system CPU seconds the holders have spent so far.
+  double CpuSeconds() const {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.empty()) return 0;
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+      if (i == 14 || i == 15) ticks += std::stod(field);
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  }
 };
 
 struct Phase {
   const char* name;
-  std::vector<double> ms;
+  std::vector<double> ms;      // wall time on the UI thread
+  std::vector<double> cpu_ms;  // CPU time of the UI thread (what a loaded machine does not inflate)
   std::vector<int> cells;
 };
+
+double ThreadCpuMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 double Percentile(std::vector<double> values, double p) {
   if (values.empty()) return 0;
@@ -58,36 +145,62 @@ double Percentile(std::vector<double> values, double p) {
 void TimedPass(share::ui::TTransfersPage& page, Phase& phase) {
   QElapsedTimer clock;
   clock.start();
+  const double cpu_before = ThreadCpuMs();
   page.Refresh();
   page.Downloads()->viewport()->repaint();
+  phase.cpu_ms.push_back(ThreadCpuMs() - cpu_before);
   phase.ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
   phase.cells.push_back(page.CellsWritten());
   QTest::qWait(share::ui::TTransfersPage::kRefreshMs);
 }
 
+int SourceRows(share::ui::TTransfersPage& page) {
+  int rows = 0;
+  for (int i = 0; i < page.Downloads()->topLevelItemCount(); ++i) rows += page.Downloads()->topLevelItem(i)->childCount();
+  return rows;
+}
+
 void Print(const Phase& phase) {
   int most_cells = 0;
   for (int cells : phase.cells) most_cells = std::max(most_cells, cells);
-  std::printf("%-18s %6zu %9.3f %9.3f %9.3f %10d\n", phase.name, phase.ms.size(), Percentile(phase.ms, 0.5),
-              Percentile(phase.ms, 0.95), *std::max_element(phase.ms.begin(), phase.ms.end()), most_cells);
+  std::printf("%-18s %6zu %9.3f %9.3f %9.3f %9.3f %9.3f %10d\n", phase.name, phase.ms.size(),
+              Percentile(phase.ms, 0.5), Percentile(phase.ms, 0.95), *std::max_element(phase.ms.begin(), phase.ms.end()),
+              Percentile(phase.cpu_ms, 0.5), *std::max_element(phase.cpu_ms.begin(), phase.cpu_ms.end()), most_cells);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
   Options o;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string word = argv[i];
     if (word == "--downloads") o.downloads = std::stoi(argv[i + 1]);
     else if (word == "--sources") o.sources = std::stoi(argv[i + 1]);
     else if (word == "--passes") o.passes = std::stoi(argv[i + 1]);
+    else if (word == "--holder-kbps") o.holder_kbps = std::stoi(argv[i + 1]);
     else {
-      std::fprintf(stderr, "usage: bench_transfers_page [--downloads N] [--sources S] [--passes P]\n");
+      std::fprintf(stderr,
+                   "usage: bench_transfers_page [--downloads N] [--sources S] [--passes P] [--holder-kbps K]\n");
       return 2;
     }
   }
+  // Every served file stays open on the holders' side, every download's
+  // part file on the client's.
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
+  corvane::testing::TempDir holder_dir;
+  // Forked while this process has no threads yet.
+  const Holders holders(o, holder_dir.path());
+  if (static_cast<int>(holders.ports.size()) != o.sources) {
+    std::fprintf(stderr, "bench_transfers_page: the holders did not start\n");
+    return 3;
+  }
+
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
 
   corvane::testing::ServerProcess server;
   if (!server.Start() ||
@@ -107,53 +220,65 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_transfers_page: no login\n");
     return 3;
   }
+  std::fprintf(stderr, "bench_transfers_page: logged in\n");
   client.MainForm().resize(1000, 700);
 
-  // Silent sources: a socket that takes the component's requests and never answers.
-  QUdpSocket sink;
-  sink.bind(QHostAddress::LocalHost, 0);
   share::TTCPTransFile& transfer = parts.transfers->Transfer();
   transfer.SetActiveLimit(o.downloads);
   transfer.SetSourceLimit(o.sources);
   const std::filesystem::path folder = dir / "downloads";
   std::filesystem::create_directories(folder);
+  // Far sources (not on the LAN): their requests follow the holders' pacing.
+  auto add_sources = [&](const std::string& id) {
+    for (int s = 0; s < o.sources; ++s)
+      transfer.AddSource(id, kFirstHolder + s, false, 0, holders.ports[static_cast<std::size_t>(s)], "127.0.0.1");
+  };
   std::vector<std::string> ids;
   for (int d = 0; d < o.downloads; ++d) {
-    const std::string name = "song number " + std::to_string(d) + ".mp3";
-    const auto size = static_cast<std::uint64_t>(1'000'000 + d * 7919);
-    const std::string id = share::MakeFileID(name, size);
-    transfer.AddDownload(id, (folder / name).string(), "", share::DownType::kNormal, true, 0, "", size);
+    const std::string id = share::MakeFileID(SongName(d), SongSize(d));
+    transfer.AddDownload(id, (folder / SongName(d)).string(), "", share::DownType::kNormal, true, 0, "",
+                         SongSize(d));
     transfer.StartDownload(id);
-    for (int s = 0; s < o.sources; ++s)
-      transfer.AddSource(id, 20000 + d * o.sources + s, true, 0, sink.localPort(), "127.0.0.1");
+    add_sources(id);
     ids.push_back(id);
   }
+  std::fprintf(stderr, "bench_transfers_page: %d downloads added\n", o.downloads);
+  const double holders_cpu_before = holders.CpuSeconds();
+  QElapsedTimer run_clock;
+  run_clock.start();
 
   share::ui::TTransfersPage& page = *parts.transfers->TransfersPage();
   page.StopRefresh();  // the passes below are the timer's, timed one by one
   parts.transfers->ShowPage("transfersPage");
   QTest::qWait(2 * share::ui::TTransfersPage::kRefreshMs);  // the status thread's first text
 
-  Phase first{"first pass", {}, {}};
+  Phase first{"first pass", {}, {}, {}};
   TimedPass(page, first);
   const int rows = page.Downloads()->topLevelItemCount();
-  int source_rows = 0;
-  for (int i = 0; i < rows; ++i) source_rows += page.Downloads()->topLevelItem(i)->childCount();
-  Phase steady{"steady passes", {}, {}};
+  const int source_rows = SourceRows(page);
+  Phase steady{"steady passes", {}, {}, {}};
   for (int p = 0; p < o.passes; ++p) TimedPass(page, steady);
+  const int steady_source_rows = SourceRows(page);
+  std::fprintf(stderr, "bench_transfers_page: steady passes done\n");
   for (const std::string& id : ids) transfer.StopDownload(id);
-  Phase stopped{"after stop all", {}, {}};
+  Phase stopped{"after stop all", {}, {}, {}};
   for (int p = 0; p < 5; ++p) TimedPass(page, stopped);
   for (const std::string& id : ids) {
     transfer.StartDownload(id);
-    for (int s = 0; s < o.sources; ++s)
-      transfer.AddSource(id, 20000 + s, true, 0, sink.localPort(), "127.0.0.1");
+    add_sources(id);
   }
-  Phase restarted{"after restart", {}, {}};
+  std::fprintf(stderr, "bench_transfers_page: every download stopped and started again\n");
+  Phase restarted{"after restart", {}, {}, {}};
   for (int p = 0; p < 5; ++p) TimedPass(page, restarted);
+  const int restarted_source_rows = SourceRows(page);
 
-  std::printf("downloads %d, source rows %d at the first pass\n", rows, source_rows);
-  std::printf("%-18s %6s %9s %9s %9s %10s\n", "phase", "passes", "p50 ms", "p95 ms", "max ms", "max cells");
+  const double run_seconds = static_cast<double>(run_clock.elapsed()) / 1000.0;
+  std::printf("downloads %d; source rows: %d at the first pass, %d after the steady passes, %d after restart\n",
+              rows, source_rows, steady_source_rows, restarted_source_rows);
+  std::printf("holders: %.1f%% of one core over %.1f s (%d kbps each)\n",
+              100.0 * (holders.CpuSeconds() - holders_cpu_before) / run_seconds, run_seconds, o.holder_kbps);
+  std::printf("%-18s %6s %9s %9s %9s %9s %9s %10s\n", "phase", "passes", "p50 ms", "p95 ms", "max ms", "cpu p50",
+              "cpu max", "max cells");
   for (const Phase* phase : {&first, &steady, &stopped, &restarted}) Print(*phase);
   std::vector<double> all;
   for (const Phase* phase : {&first, &steady, &stopped, &restarted})

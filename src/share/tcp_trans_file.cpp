@@ -116,10 +116,14 @@ void TTCPTransFile::StatusPass() {
   }
   std::string upload_text = uploads_.UploadStatus(close_second);
   std::string download_text = downloads_.StatusText(close_second);
+  const std::size_t downloads = downloads_.NormalDownloadCount();
+  const std::size_t uploads = uploads_.UploadCount();
   {
     std::lock_guard guard(status_lock_);
     upload_status_ = std::move(upload_text);
     download_status_ = std::move(download_text);
+    status_downloads_ = downloads;
+    status_uploads_ = uploads;
   }
   if (close_second) downloads_.PeriodicSearch();
 }
@@ -277,13 +281,11 @@ bool TTCPTransFile::SaveDownloadList() {
 
 void TTCPTransFile::GetStatus(std::string& upload_text, std::string& download_text,
                               std::size_t& downloads, std::size_t& uploads) const {
-  {
-    std::lock_guard guard(status_lock_);
-    upload_text = upload_status_;
-    download_text = download_status_;
-  }
-  downloads = downloads_.NormalDownloadCount();
-  uploads = uploads_.UploadCount();
+  std::lock_guard guard(status_lock_);
+  upload_text = upload_status_;
+  download_text = download_status_;
+  downloads = status_downloads_;
+  uploads = status_uploads_;
 }
 
 std::optional<TDownFileAdm::Progress> TTCPTransFile::GetDownloadProgress(

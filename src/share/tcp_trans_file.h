@@ -206,9 +206,13 @@ class TTCPTransFile {
   TUpFileAdm uploads_;
   TDownFileAdm downloads_;
 
-  mutable std::mutex status_lock_;  // the texts and the pass counter
+  mutable std::mutex status_lock_;  // the texts, their counts and the pass counter
   std::string upload_status_;
   std::string download_status_;
+  // Counted by the status pass with its texts, so that the window reading
+  // them never waits for the download list, which the transfers keep busy.
+  std::size_t status_downloads_ = 0;
+  std::size_t status_uploads_ = 0;
   int status_passes_ = 0;
 
   // Last: its attempts call into the lists, so they are joined first.

@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStyle>
 #include <QTimer>
@@ -81,21 +83,48 @@ TMusicMenuPage::TMusicMenuPage(std::unique_ptr<MenuTree> tree, Player& player, a
   save_order_timer_->setInterval(kSaveOrderDelayMs);
   connect(save_order_timer_, &QTimer::timeout, this, &TMusicMenuPage::StoreOrder);
 
+  // The tree beside the list and details; those two side by side on a wide
+  // page, the details under the list on a narrow one (ArrangeForWidth).
+  auto* details_area = new QScrollArea;
+  details_area->setObjectName(QStringLiteral("menuDetailsArea"));
+  details_area->setWidgetResizable(true);
+  details_area->setFrameShape(QFrame::NoFrame);
+  details_area->setWidget(BuildDetails());
+  list_and_details_ = new QSplitter;
+  list_and_details_->setObjectName(QStringLiteral("menuListAndDetails"));
+  list_and_details_->setChildrenCollapsible(false);
+  list_and_details_->addWidget(BuildListPane());
+  list_and_details_->addWidget(details_area);
+  list_and_details_->setStretchFactor(0, 1);
   auto* splitter = new QSplitter(this);
+  splitter->setChildrenCollapsible(false);
   splitter->addWidget(BuildTreePane());
-  splitter->addWidget(BuildListPane());
-  splitter->addWidget(BuildDetails());
+  splitter->addWidget(list_and_details_);
   splitter->setStretchFactor(1, 1);
-  splitter->setSizes({180, 600, 220});
+  splitter->setSizes({180, 820});
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(splitter);
+  ArrangeForWidth(width());
   BuildPopups();
   RebuildTree();
   SelectMenu(tree_->Downloaded());
 }
 
 TMusicMenuPage::~TMusicMenuPage() = default;
+
+void TMusicMenuPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  ArrangeForWidth(event->size().width());
+}
+
+void TMusicMenuPage::ArrangeForWidth(int page_width) {
+  const Qt::Orientation wanted = page_width >= kSideBySideWidth ? Qt::Horizontal : Qt::Vertical;
+  if (list_and_details_->orientation() == wanted && arranged_) return;
+  arranged_ = true;
+  list_and_details_->setOrientation(wanted);
+  list_and_details_->setSizes(wanted == Qt::Horizontal ? QList<int>{600, 220} : QList<int>{300, 200});
+}
 
 QWidget* TMusicMenuPage::BuildTreePane() {
   auto* view = new MenuTreeWidget;

@@ -2,9 +2,10 @@
 // TMusicMenuPage: the music page "播放菜单". The side tree `tvwPMenuAdm`
 // shows the groups of music menus, the list `DtMenuListShow` the items of
 // the selected menu, which is the player's play list; the panel beside the
-// list shows the menu's details. Every command works on the menu model and
-// writes at once; what needs the transfers, the share index, the browser or
-// the server goes through MusicPageHooks. UI thread only.
+// list (under it on a narrow page) shows the menu's details. Every command
+// works on the menu model and writes at once; what needs the transfers, the
+// share index, the browser or the server goes through MusicPageHooks. UI
+// thread only.
 
 #include <QWidget>
 #include <filesystem>
@@ -25,6 +26,8 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QResizeEvent;
+class QSplitter;
 class QTimer;
 class QTreeView;
 class QTreeWidget;
@@ -148,11 +151,16 @@ class TMusicMenuPage final : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QWidget* BuildTreePane();
   QWidget* BuildListPane();
   QWidget* BuildDetails();
+  // Below this page width the details go under the list, so that neither
+  // the list nor the details are squeezed beside the tree.
+  static constexpr int kSideBySideWidth = 800;
+  void ArrangeForWidth(int page_width);
   void BuildPopups();
   QAction* AddCommand(QMenu* menu, const QString& caption, void (TMusicMenuPage::*command)());
   void RefreshTreeCommands();
@@ -183,6 +191,8 @@ class TMusicMenuPage final : public QWidget {
   QMenu* tree_popup_ = nullptr;
   QMenu* list_popup_ = nullptr;
   QTimer* save_order_timer_ = nullptr;
+  QSplitter* list_and_details_ = nullptr;
+  bool arranged_ = false;
   QWidget* details_ = nullptr;
   QLabel* menu_name_ = nullptr;
   QLabel* count_ = nullptr;

@@ -103,7 +103,6 @@ TSharesPage::TSharesPage(TTransferAttachment& transfers, TShareAttachment& share
     buttons->addWidget(button);
   }
   buttons->addStretch(1);
-  buttons->addWidget(limit_label_);
   auto popup = [menu](QTreeWidget* list) {
     return [menu, list](const QPoint& at) { menu->popup(list->viewport()->mapToGlobal(at)); };
   };
@@ -122,6 +121,8 @@ TSharesPage::TSharesPage(TTransferAttachment& transfers, TShareAttachment& share
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(2, 2, 2, 2);
   column->addLayout(buttons);
+  // On a line of its own: beside the buttons the narrowest window cuts it.
+  column->addWidget(limit_label_);
   column->addWidget(split, 1);
   column->addWidget(summary_);
 }

@@ -171,41 +171,47 @@ void TTransfersPage::WriteCells(QTreeWidgetItem* item, Cells& shown, Cells&& wan
 
 void TTransfersPage::UpdateDownloadList() {
   downloads_->setUpdatesEnabled(false);
-  MatchRowCount(
-      downloads_->topLevelItemCount(), static_cast<int>(download_rows_.size()),
-      [this] {
-        downloads_->addTopLevelItem(new QTreeWidgetItem);
-        shown_downloads_.emplace_back();
-      },
-      [this](int index) {
-        delete downloads_->takeTopLevelItem(index);
-        shown_downloads_.pop_back();
-      });
-  for (std::size_t i = 0; i < download_rows_.size(); ++i) {
-    const DownloadRow& row = download_rows_[i];
-    ShownRow& shown = shown_downloads_[i];
-    QTreeWidgetItem* item = downloads_->topLevelItem(static_cast<int>(i));
+  const int have = downloads_->topLevelItemCount();
+  const int want = static_cast<int>(download_rows_.size());
+  for (int i = have; i > want; --i) {
+    delete downloads_->takeTopLevelItem(i - 1);
+    shown_downloads_.pop_back();
+  }
+  // New rows are filled before they join the list, then join it at once: a
+  // row outside the list takes its texts without a change notice each.
+  QList<QTreeWidgetItem*> added;
+  shown_downloads_.resize(download_rows_.size());
+  for (int i = 0; i < want; ++i) {
+    const DownloadRow& row = download_rows_[static_cast<std::size_t>(i)];
+    ShownRow& shown = shown_downloads_[static_cast<std::size_t>(i)];
+    QTreeWidgetItem* item = i < have ? downloads_->topLevelItem(i) : added.emplace_back(new QTreeWidgetItem);
     WriteCells(item, shown.cells,
                {row.name, " (共 " + row.sources + " 源)", row.stalled ? "等待下载" : "正在下载", row.percent,
                 row.remaining, row.received_of_size, row.speed});
-    MatchRowCount(
-        item->childCount(), static_cast<int>(row.source_rows.size()),
-        [item, &shown] {
-          new QTreeWidgetItem(item);
-          shown.sources.emplace_back();
-        },
-        [item, &shown](int index) {
-          delete item->takeChild(index);
-          shown.sources.pop_back();
-        });
-    for (std::size_t s = 0; s < row.source_rows.size(); ++s) {
-      const SourceRow& source = row.source_rows[s];
-      WriteCells(item->child(static_cast<int>(s)), shown.sources[s],
-                 {row.name, source.account, "正在下载", {}, {}, source.received, source.speed});
-    }
+    UpdateSourceRows(item, shown.sources, row);
   }
+  downloads_->addTopLevelItems(added);
   downloads_->setUpdatesEnabled(true);
   list_behind_ = false;
+}
+
+void TTransfersPage::UpdateSourceRows(QTreeWidgetItem* item, std::vector<Cells>& shown, const DownloadRow& row) {
+  const int have = item->childCount();
+  const int want = static_cast<int>(row.source_rows.size());
+  if (want == 0 && have > 0) {
+    qDeleteAll(item->takeChildren());
+  } else {
+    for (int s = have; s > want; --s) delete item->takeChild(s - 1);
+  }
+  shown.resize(row.source_rows.size());
+  QList<QTreeWidgetItem*> added;
+  for (int s = 0; s < want; ++s) {
+    const SourceRow& source = row.source_rows[static_cast<std::size_t>(s)];
+    QTreeWidgetItem* child = s < have ? item->child(s) : added.emplace_back(new QTreeWidgetItem);
+    WriteCells(child, shown[static_cast<std::size_t>(s)],
+               {row.name, source.account, "正在下载", {}, {}, source.received, source.speed});
+  }
+  item->addChildren(added);
 }
 
 void TTransfersPage::UpdateUploadList() {

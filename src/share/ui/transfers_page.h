@@ -68,6 +68,7 @@ class TTransfersPage final : public QWidget {
     std::vector<Cells> sources;
   };
   void UpdateDownloadList();
+  void UpdateSourceRows(QTreeWidgetItem* item, std::vector<Cells>& shown, const DownloadRow& row);
   void UpdateUploadList();
   void WriteCells(QTreeWidgetItem* item, Cells& shown, Cells&& wanted);
   std::vector<std::string> SelectedFileIds() const;

@@ -5,20 +5,28 @@
 // group shows at most 99 holders; another client downloads a found song from
 // the page and it arrives byte-identical while the transfer page lists it;
 // "继续" starts at most four downloads; renaming a shared file onto an
-// existing name does nothing; at the window's narrowest the search and friend
-// shares pages cut none of their buttons and labels.
+// existing name does nothing; a first login shares the chosen folder, or keeps
+// the default one when the picker is cancelled, while the strip keeps the
+// download folder and the server's total; at the window's narrowest the
+// search, friend shares and shares pages cut none of their buttons and labels
+// and the music page keeps its list and details whole.
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <fstream>
 
 #include "app/ui/status_strip.h"
+#include "media/ui/media_attachment.h"
+#include "media/ui/music_menu_page.h"
 #include "net/command_record.h"
+#include "net/net_services.h"
 #include "net/wire_text.h"
 #include "share/file_id.h"
 #include "share/ui/friend_shares_page.h"
@@ -259,6 +267,57 @@ TEST_F(SharePagesTest, TheSharesPageShowsTheFoldersCountsAndTheLimitTheyEarn) {
   EXPECT_EQ(a.Transfers().ActiveLimit(), 2);
 }
 
+// The strip's two texts at the first login: the download folder, and the
+// network's shared-music total as the server counts it.
+QString StripText(RunningClient& running, const char* label) {
+  return running.client->MainForm().Strip().findChild<QLabel*>(QLatin1String(label))->text();
+}
+
+TEST_F(SharePagesTest, AFirstLoginWhosePickerIsCancelledKeepsTheDefaultFolderShared) {
+  dialogs.folder_answer.clear();  // the picker is cancelled
+  RunningClient a;
+  LogIn(a, "10000");
+  EXPECT_EQ(dialogs.folder_title, QStringLiteral("请选择您要共享的目录"));
+  const std::string shared = a.Index().DefaultShareFolder();
+  EXPECT_EQ(shared, (a.client->Options().DownloadFolder() / "音乐").string());
+  EXPECT_EQ(a.Index().Group().FolderPaths(), std::vector<std::string>{shared});
+  EXPECT_TRUE(fs::is_directory(shared));
+
+  TSharesPage& page = *a.Transfers().SharesPage();
+  QTreeWidget& tree = *page.Tree();
+  ASSERT_EQ(tree.topLevelItemCount(), 2);
+  ASSERT_EQ(tree.topLevelItem(0)->childCount(), 1);
+  EXPECT_EQ(tree.topLevelItem(0)->child(0)->text(0), QStringLiteral("音乐"));
+  EXPECT_EQ(tree.topLevelItem(1)->childCount(), 0);
+  EXPECT_EQ(page.Summary()->text(), QStringLiteral("共享 1 个文件夹，共0个文件，音乐文件0个"));
+  EXPECT_EQ(StripText(a, "stripDownloadFolder"), QString::fromStdString(a.client->Options().DownloadFolder().string()));
+}
+
+TEST_F(SharePagesTest, AFolderChosenAtTheFirstLoginReachesThePageAndTheServersTotal) {
+  const fs::path music = dir / "most-music";
+  WriteFileBytes(music / "first.mp3", "1");
+  WriteFileBytes(music / "second.mp3", "22");
+  dialogs.folder_answer = QString::fromStdString(music.string());
+  RunningClient a;
+  LogIn(a, "10000");
+  EXPECT_EQ(StripText(a, "stripSharedFiles"), QStringLiteral("共享音乐文件总数：0 个"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return a.Index().CountFiles(music.string()) == 2 && !a.Index().Busy(); }, 15000));
+  TSharesPage& page = *a.Transfers().SharesPage();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return page.Summary()->text() == QStringLiteral("共享 2 个文件夹，共2个文件，音乐文件2个"); }, 5000));
+  // The strip keeps the download folder: sharing another folder moves nothing.
+  EXPECT_EQ(StripText(a, "stripDownloadFolder"), QString::fromStdString(a.client->Options().DownloadFolder().string()));
+
+  // The total is the server's: a heartbeat that asks for the counters, once
+  // the server counted again, brings the two songs the folder announced.
+  net::TNetServices& services = a.client->Services();
+  for (int beat = 0; beat < 60 && StripText(a, "stripSharedFiles") != QStringLiteral("共享音乐文件总数：2 个"); ++beat) {
+    ASSERT_TRUE(services.RunHeartbeat().sent);
+    QTest::qWait(400);
+  }
+  EXPECT_EQ(StripText(a, "stripSharedFiles"), QStringLiteral("共享音乐文件总数：2 个"));
+}
+
 TEST_F(SharePagesTest, OneHundredSharedSongsEarnFourActiveDownloads) {
   const fs::path music = dir / "a-music";
   for (int i = 0; i < 100; ++i) WriteFileBytes(music / ("song" + std::to_string(i) + ".mp3"), "s");
@@ -318,6 +377,41 @@ TEST_F(SharePagesTest, AtTheNarrowestWindowThePagesCutNoButtonOrLabel) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return friends.isVisible(); }, 5000));
   QTest::qWait(50);
   ExpectNothingCut(friends);
+
+  // Fewer than 100 songs: the red notice beside the page's buttons.
+  a.Transfers().ShowPage("sharesPage");
+  TSharesPage& shares = *a.Transfers().SharesPage();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shares.isVisible(); }, 5000));
+  QTest::qWait(50);
+  EXPECT_EQ(shares.LimitLabel()->text(), QStringLiteral("共享少于100只能同时下载两个文件"));
+  EXPECT_TRUE(shares.LimitLabel()->isVisible());
+  ExpectNothingCut(shares);
+}
+
+TEST_F(SharePagesTest, AtTheNarrowestWindowTheMusicPageKeepsItsListAndDetailsWhole) {
+  RunningClient a;
+  LogIn(a, "10000");
+  app::ui::TMainForm& main = a.client->MainForm();
+  main.resize(app::ui::TMainForm::kMinWidth, app::ui::TMainForm::kMinHeight);
+  a.parts.media->ShowMusicPage();
+  media::ui::TMusicMenuPage& music = *a.parts.media->MusicPage();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return music.isVisible(); }, 5000));
+  QTest::qWait(50);
+  ExpectNothingCut(music);
+  // The list shows its song names whole, and every field of the menu's
+  // details is as wide as it asks.
+  auto* list = music.findChild<QTreeView*>(QStringLiteral("DtMenuListShow"));
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->isVisible());
+  EXPECT_GE(list->viewport()->width(), list->header()->sectionSize(0));
+  auto* details = music.findChild<QWidget*>(QStringLiteral("menuDetails"));
+  ASSERT_NE(details, nullptr);
+  EXPECT_GE(details->width(), details->minimumSizeHint().width());
+  for (const char* field : {"cmbMenuType", "EdtMenuWebUrl", "MmMenuIntro"}) {
+    auto* shown = details->findChild<QWidget*>(QLatin1String(field));
+    ASSERT_NE(shown, nullptr) << field;
+    EXPECT_GE(shown->width(), shown->sizeHint().width()) << field;
+  }
 }
 
 }  // namespace
