@@ -94,15 +94,15 @@ write_report() {
 Figures of the latest `scripts/lab` run on the development machine (2 cores,
 shared with other builds while it ran). Each section names the command that
 produced it; a section stays until its scenario runs again. The lab is not part
-of `scripts/test`: `scripts/lab` runs every scenario (kill, disk, nat, fuzz,
-soak) at full length, `scripts/lab SCENARIO...` only those named; disk and nat
+of `scripts/test`: `scripts/lab` runs every scenario (kill, disk, nat, asan,
+fuzz, soak) at full length, `scripts/lab SCENARIO...` only those named; disk and nat
 need root and skip themselves otherwise. Work folders and logs stay under
 `$CORVANE_BUILD_ROOT/lab/`.
 HEAD
     local name
     local -A headings=([kill]="Kill -9 campaigns" [disk]="Full disk" [nat]="Address translators"
-                       [fuzz]="Fuzzing" [soak]="Soak")
-    for name in kill disk nat fuzz soak; do
+                       [asan]="Sanitizer suite" [fuzz]="Fuzzing" [soak]="Soak")
+    for name in kill disk nat asan fuzz soak; do
       if [[ -f $sections/$name.md ]]; then
         cat "$sections/$name.md"
       else

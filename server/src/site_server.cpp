@@ -73,12 +73,13 @@ void SiteServer::Start() {
       if (!std::isalnum(static_cast<unsigned char>(c)) && c != '/' && c != '_') pattern += '\\';
       pattern += c;
     }
-    http_->Get(pattern, [handler](const httplib::Request& request, httplib::Response& response) {
+    // A copy of the handler by its own name: clang before 16 cannot capture a structured binding.
+    http_->Get(pattern, [page_handler = handler](const httplib::Request& request, httplib::Response& response) {
       SiteRequest site;
       site.remote_ip = request.remote_addr;
       for (const auto& [key, value] : request.params) site.params.emplace(key, value);
       site.cookie = request.get_header_value("Cookie");
-      const SitePage page = handler(site);
+      const SitePage page = page_handler(site);
       response.status = page.status;
       if (!page.set_cookie.empty()) response.set_header("Set-Cookie", page.set_cookie);
       response.set_content(page.body, page.content_type);
