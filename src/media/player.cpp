@@ -6,6 +6,7 @@
 
 #include "media/growing_file.h"
 #include "media/id3v1.h"
+#include "app/text_format.h"
 #include "app/text_list.h"
 #include "media/media_files.h"
 #include "media/music_list.h"
@@ -181,6 +182,24 @@ void Player::OnlineTimedOut() {
 
 void Player::FollowListening() {
   if (listening_) engine_.SetReadable(ListeningReadable());
+}
+
+ListeningDownloadShown DescribeListeningDownload(const std::optional<ListenProgress>& progress) {
+  const ListeningDownloadShown finished{"完成", kDownloadBarSpan - kPositionThumbMin};
+  if (!progress) return finished;
+  const std::string percent = app::FormatPercent(progress->total, progress->received);
+  if (percent == "100.00%") return finished;
+  int bar = 0;
+  if (progress->total > 0 && progress->received > 0)
+    bar = static_cast<int>(static_cast<double>(progress->received) / static_cast<double>(progress->total) *
+                           kDownloadBarSpan) -
+          kPositionThumbMin;
+  return {percent + " " + app::FormatSize(progress->speed), std::max(0, bar)};
+}
+
+std::optional<ListeningDownloadShown> Player::ListeningDownload() const {
+  if (!listening_ || !hooks_.listen_progress) return std::nullopt;
+  return DescribeListeningDownload(hooks_.listen_progress(listen_key_));
 }
 
 std::int64_t Player::ListeningReadable() const {

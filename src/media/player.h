@@ -45,7 +45,19 @@ struct ListenProgress {
   std::int64_t received = 0;
   std::int64_t total = 0;
   std::int64_t in_order = 0;  // the leading bytes that all arrived
+  std::int64_t speed = 0;     // bytes in the last second
 };
+
+// The listening download as the strip shows it under the position slider:
+// its label ("12.34% 20.00K", "完成") and the download bar's width.
+struct ListeningDownloadShown {
+  std::string text;
+  int bar_width = 0;
+  bool operator==(const ListeningDownloadShown&) const = default;
+};
+constexpr int kDownloadBarSpan = 142;  // the bar's width at 100 %, plus its 5-pixel inset
+// No progress means the download has left the list: it finished.
+ListeningDownloadShown DescribeListeningDownload(const std::optional<ListenProgress>& progress);
 
 struct PlayerHooks {
   // Runs `call` later on the player's thread (engine events).
@@ -112,6 +124,9 @@ class Player {
   // Lets playback of the listening file read on as far as its download got;
   // called every tick of the strip's timer.
   void FollowListening();
+  // What the strip shows of the listening download; nothing while no
+  // listening is active.
+  std::optional<ListeningDownloadShown> ListeningDownload() const;
   bool Listening() const { return listening_; }
   const std::string& ListeningKey() const { return listen_key_; }
 

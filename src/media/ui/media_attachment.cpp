@@ -79,7 +79,8 @@ void TMediaAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::AttachPo
   hooks.listen_progress = [this](const std::string& key) -> std::optional<ListenProgress> {
     const auto progress = transfers_.Transfer().GetDownloadProgress(key);
     if (!progress) return std::nullopt;
-    return ListenProgress{progress->bytes_received, static_cast<std::int64_t>(progress->size), progress->bytes_in_order};
+    return ListenProgress{progress->bytes_received, static_cast<std::int64_t>(progress->size), progress->bytes_in_order,
+                          progress->bytes_last_second};
   };
   // The item's name came from another user: a bare file name or nothing.
   hooks.listen_target = [this](const TAMusic& item) {

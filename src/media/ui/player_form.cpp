@@ -130,6 +130,10 @@ void TPlayerForm::BuildControls() {
   position_->Thumb()->setObjectName(QStringLiteral("ImgPlayStep"));
   download_bar_ = NewLabel("ImgDownPos", QString(), position_);
   download_bar_->setGeometry(kPositionThumbMin, kPositionTrack.height() - 4, 0, 3);
+  download_bar_->setAutoFillBackground(true);
+  download_bar_->setBackgroundRole(QPalette::Highlight);
+  // A press on the bar is a press on the track.
+  download_bar_->setAttribute(Qt::WA_TransparentForMouseEvents);
   download_bar_->setVisible(false);
   connect(position_, &TStepTrack::Pressed, this, [this](int x) { player_->SeekToThumb(x); });
   connect(position_, &TStepTrack::DragStarted, this, [this] { player_->SetDraggingPosition(true); });
@@ -222,6 +226,7 @@ void TPlayerForm::SetTitle(const QString& title) {
 
 void TPlayerForm::Tick() {
   player_->FollowListening();
+  ShowListeningDownload();
   if (player_->State() != PlayState::kPlaying) return;
   const int panel = title_panel_->width();
   if (title_->width() <= panel) {
@@ -239,6 +244,16 @@ void TPlayerForm::Tick() {
   title_copy_->move(title_copy_->x() - kScrollStep, 0);
   if (title_->x() + title_->width() < 0) title_->move(title_copy_->x() + title_copy_->width(), 0);
   if (title_copy_->x() + title_copy_->width() < 0) title_copy_->move(title_->x() + title_->width(), 0);
+}
+
+void TPlayerForm::ShowListeningDownload() {
+  const std::optional<ListeningDownloadShown> shown = player_->ListeningDownload();
+  download_info_->setVisible(shown.has_value());
+  download_bar_->setVisible(shown.has_value());
+  if (!shown) return;
+  const QString text = QString::fromStdString(shown->text);
+  if (download_info_->text() != text) download_info_->setText(text);
+  download_bar_->resize(shown->bar_width, download_bar_->height());
 }
 
 void TPlayerForm::FitTitlePanel() {

@@ -81,6 +81,8 @@ class TPlayerForm final : public QWidget {
   void BuildControls();
   void Refresh();
   void Tick();  // Timer1
+  // The listening download's label and bar, hidden while nothing is listened to.
+  void ShowListeningDownload();
   void FitTitlePanel();
   void SetTitle(const QString& title);
 

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -335,6 +336,8 @@ TEST_F(MediaAttachmentTest, ListeningFollowsASlowHolderPausingWhenPlaybackCatche
   std::int64_t paused_ms = -1;    // where in the song it waited
   std::int64_t resumed_ms = -1;   // where it was once it played on
   std::string paused_status, resumed_status;
+  QString download_label;  // the strip's download label while playback waited
+  QLabel* download_info = Child<QLabel>(Strip(), "lbDownInfo");
   PlayState last = player.State();
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
@@ -345,6 +348,8 @@ TEST_F(MediaAttachmentTest, ListeningFollowsASlowHolderPausingWhenPlaybackCatche
           paused_ms = player.Engine().Position();
           paused_status = player.Shown().status;
         }
+        if (paused_at >= 0 && download_label.isEmpty() && !download_info->isHidden())
+          download_label = download_info->text();
         if (now == PlayState::kPlaying && paused_at >= 0 && resumed_status.empty())
           resumed_status = player.Shown().status;
         if (now == PlayState::kPlaying && paused_ms >= 0 && player.Engine().Position() > paused_ms + 500)
@@ -375,6 +380,11 @@ TEST_F(MediaAttachmentTest, ListeningFollowsASlowHolderPausingWhenPlaybackCatche
   EXPECT_GE(reports[1].received, reports.front().received + 102400);
   EXPECT_EQ(resumed_status, "在线播放");
   EXPECT_GT(resumed_ms, paused_ms);
+  // Meanwhile the strip showed how far the download got, and hides it after.
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d% \\S+$")).match(download_label).hasMatch())
+      << download_label.toStdString();
+  QTest::qWait(300);
+  EXPECT_TRUE(download_info->isHidden());
 }
 
 TEST_F(MediaAttachmentTest, ASearchResultIsListenedToFromTheSearchPage) {

@@ -164,5 +164,27 @@ TEST_F(PlayerTest, SeekingNeedsALengthAndRestartsAStoppedRow) {
   player.Stop();
 }
 
+// The strip's label and download bar under the position slider while a
+// listening download runs.
+TEST(ListeningDownloadTest, TheLabelAndBarFollowTheDownload) {
+  struct Case {
+    std::optional<ListenProgress> progress;
+    ListeningDownloadShown shown;
+  };
+  const Case cases[] = {
+      {ListenProgress{0, 0, 0, 0}, {"00.00% 0", 0}},                          // total not known yet
+      {ListenProgress{10, 1000, 10, 10}, {"01.00% 10", 0}},                    // bar not below 0
+      {ListenProgress{123456, 1000000, 0, 20480}, {"12.34% 20.00K", 12}},     // 0.123456 * 142 = 17, - 5
+      {ListenProgress{999999, 1000000, 0, 2097152}, {"99.99% 2.00M", 136}},
+      {ListenProgress{1000000, 1000000, 0, 5}, {"完成", 137}},                 // whole
+      {std::nullopt, {"完成", 137}},                                           // left the list: finished
+  };
+  for (const Case& c : cases) {
+    const ListeningDownloadShown shown = DescribeListeningDownload(c.progress);
+    EXPECT_EQ(shown.text, c.shown.text);
+    EXPECT_EQ(shown.bar_width, c.shown.bar_width) << c.shown.text;
+  }
+}
+
 }  // namespace
 }  // namespace corvane::media
