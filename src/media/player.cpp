@@ -269,6 +269,7 @@ void Player::Stop() {
   shown_.position_left = kPositionThumbMin;
   shown_.elapsed = TimeText(0);
   SetState(PlayState::kStopped);
+  StopOnlineListen();
 }
 
 void Player::Previous() { StepOrStation(kStepPrevious); }
