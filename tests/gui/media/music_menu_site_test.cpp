@@ -37,6 +37,7 @@
 #include "share/ui/transfer_attachment.h"
 #include "support_private_bus.h"
 #include "support_temp_dir.h"
+#include "upload/ui/upload_attachment.h"
 
 namespace corvane::media::ui {
 namespace {
@@ -168,6 +169,13 @@ TEST_F(MusicMenuSiteTest, AnUploadedMenuShowsOnTheSiteAndComesBackThroughItsDown
   // user's own menu's.
   client->MainForm().show();
   browser::ui::TWebFormMain& browser = parts.browser->Browser();
+  // The start logs in to the forum in the first page and the account's first
+  // use opens the help page beside it: both land before the menu page is asked for.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return parts.upload->ForumLoggedIn(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return browser.PageCount() == 2 && !browser.Page(0)->isLoading() && !browser.Page(1)->isLoading();
+  }, 20000));
+  browser.CloseAllPages(false);
   const QString menu_address = QString::fromStdString(site + LinkBefore(list, ">原创专集</a>"));
   browser.Go(menu_address);
   ASSERT_TRUE(QTest::qWaitFor([&] {
