@@ -95,6 +95,21 @@ class DownFileAdmTest : public ::testing::Test {
     list_.HandleBlock({id, block, account, pacing, data}, kHost, port);
   }
 
+  // A download of `content` (three blocks, 3000 bytes) to `destination` from
+  // one source, its temporary file written whole and every block delivered:
+  // the ticks that follow hand it over. Returns its temporary file.
+  std::filesystem::path DeliverWhole(const std::string& id, const std::string& content,
+                                     const std::string& destination) {
+    EXPECT_TRUE(list_.AddDownload(id, destination, "", DownType::kNormal, true, 2, "", content.size()));
+    EXPECT_TRUE(list_.AddSource(id, 2, false, 0, kPort, kHost));
+    list_.Tick();
+    const std::filesystem::path temp_file = list_.TempFileNames().front();
+    WriteFileBytes(temp_file, content);
+    list_.HandleFileInfo(id, 2, FileDigest(temp_file), kHost, kPort);
+    for (std::uint64_t block = 0; block < 3; ++block) Block(id, block, block < 2 ? 1024 : 952);
+    return temp_file;
+  }
+
   TempDir dir_;
   std::atomic<bool> room_{true};  // whether the disk takes the temporary file
   std::atomic<std::int64_t> now_{1000000};
@@ -179,13 +194,7 @@ TEST_F(DownFileAdmTest, AFinishedFileThatCannotBeMovedStaysInTheListWithItsBlock
   WriteFileBytes(dir_ / "blocker", "a file, not a folder");
   const std::string id = MakeFileID("a.bin", content.size());
   const std::string destination = (dir_ / "blocker" / "a.bin").string();
-  ASSERT_TRUE(list_.AddDownload(id, destination, "", DownType::kNormal, true, 2, "", content.size()));
-  ASSERT_TRUE(list_.AddSource(id, 2, false, 0, kPort, kHost));
-  list_.Tick();
-  const auto temp_file = list_.TempFileNames().front();
-  WriteFileBytes(temp_file, content);
-  list_.HandleFileInfo(id, 2, FileDigest(temp_file), kHost, kPort);
-  for (std::uint64_t block = 0; block < 3; ++block) Block(id, block, block < 2 ? 1024 : 952);
+  const auto temp_file = DeliverWhole(id, content, destination);
   // The source's next turn finds nothing missing; the tick after hands the file over.
   for (int i = 0; i < 20 && list_.GetProgress(id) && !list_.GetProgress(id)->write_failed; ++i) {
     now_ += 1000;
@@ -223,14 +232,7 @@ TEST_F(DownFileAdmTest, AFileMovedToAnotherFileSystemArrivesWholeUnderItsName) {
   left_copy += kMoveCopySuffix;
   WriteFileBytes(left_copy, "half a copy");
   const std::string id = MakeFileID("a.bin", content.size());
-  ASSERT_TRUE(
-      list_.AddDownload(id, destination.string(), "", DownType::kNormal, true, 2, "", content.size()));
-  ASSERT_TRUE(list_.AddSource(id, 2, false, 0, kPort, kHost));
-  list_.Tick();
-  const auto temp_file = list_.TempFileNames().front();
-  WriteFileBytes(temp_file, content);
-  list_.HandleFileInfo(id, 2, FileDigest(temp_file), kHost, kPort);
-  for (std::uint64_t block = 0; block < 3; ++block) Block(id, block, block < 2 ? 1024 : 952);
+  const auto temp_file = DeliverWhole(id, content, destination.string());
   for (int i = 0; i < 20 && list_.GetProgress(id); ++i) {
     now_ += 1000;
     list_.Tick();
@@ -251,14 +253,7 @@ TEST_F(DownFileAdmTest, AFileMovedToAnotherFileSystemArrivesWholeUnderItsName) {
 TEST_F(DownFileAdmTest, AListSavedWhileAFinishedFileIsCheckedStillNamesIt) {
   const std::string content(3000, 'd');
   const std::string id = MakeFileID("a.bin", content.size());
-  ASSERT_TRUE(list_.AddDownload(id, (dir_ / "a.bin").string(), "", DownType::kNormal, true, 2, "",
-                                content.size()));
-  ASSERT_TRUE(list_.AddSource(id, 2, false, 0, kPort, kHost));
-  list_.Tick();
-  const auto temp_file = list_.TempFileNames().front();
-  WriteFileBytes(temp_file, content);
-  list_.HandleFileInfo(id, 2, FileDigest(temp_file), kHost, kPort);
-  for (std::uint64_t block = 0; block < 3; ++block) Block(id, block, block < 2 ? 1024 : 952);
+  DeliverWhole(id, content, (dir_ / "a.bin").string());
   std::vector<DownListEntry> saved_meanwhile;
   std::size_t count_meanwhile = 0;
   on_close_ = [&](const std::filesystem::path&) {
