@@ -12,6 +12,22 @@
 namespace corvane::server {
 namespace {
 
+// The forum's front page: where the site's own pages are.
+constexpr const char* kForumFront =
+    "<ul id=\"forum\"><li><a href=\"/home/MenuList.asp\">音乐菜单</a></li>"
+    "<li><a href=\"/home/Song.asp\">我的翻唱</a></li>"
+    "<li><a href=\"/help.asp\">在线帮助</a></li></ul>";
+
+// The online help: what each page of the program is for.
+constexpr const char* kHelpText =
+    "<h3>欢迎使用岚川</h3>"
+    "<p><b>文件搜索</b>：输入关键字查找所有在线用户共享的音乐，双击结果即可下载，也可以在线试听。</p>"
+    "<p><b>好友共享</b>：浏览好友共享的文件夹，选中文件下载或试听。</p>"
+    "<p><b>传输管理</b>：查看正在下载和上传的文件，下载最多同时从五个来源进行，重新启动后自动续传。</p>"
+    "<p><b>共享管理</b>：选择要共享的音乐文件夹，其他用户就能搜索到您的音乐。</p>"
+    "<p><b>播放器</b>与<b>播放菜单</b>：播放本地音乐、正在下载的音乐，整理和上传您的音乐菜单。</p>"
+    "<p><b>电台</b>：收听网络电台。</p>";
+
 // A lyric keeps its line breaks and blanks; everything else is escaped.
 std::string LyricHtml(std::string_view lyric) { return EscapeHtmlKeeping(lyric, {"<br>", "&nbsp;"}); }
 
@@ -23,6 +39,8 @@ CommunityPages::CommunityPages(ServerStore& store, std::function<std::optional<s
 void CommunityPages::AddTo(SiteServer& site) {
   site.AddPage(upload::kForumLoginPath, [this](const SiteRequest& request) { return ForumLogin(request); });
   site.AddPage("/home/Song.asp", [this](const SiteRequest& request) { return Songs(request); });
+  site.AddPage("/bbs", [](const SiteRequest&) { return HtmlPage(200, Gbk("岚川论坛"), Gbk(kForumFront)); });
+  site.AddPage("/help.asp", [](const SiteRequest&) { return HtmlPage(200, Gbk("岚川在线帮助"), Gbk(kHelpText)); });
 }
 
 SitePage CommunityPages::ForumLogin(const SiteRequest& request) {

@@ -7,6 +7,8 @@
 //     its own. Anyone else gets a refusal naming what was asked.
 //   /home/Song.asp[?ID=account]  the songs an account uploaded (code 47): the
 //     forum cookie's account, or the account named.
+//   /bbs, /help.asp  the forum's front page and the online help the client's
+//     help menu (and an account's first start) open.
 // Pages are GB18030 HTML; every text from a request or the store is escaped.
 // Thread-safe: the site's threads call the pages concurrently.
 

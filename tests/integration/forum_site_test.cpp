@@ -8,6 +8,7 @@
 
 #include <random>
 
+#include "platform/gbk_codec.h"
 #include "server_process.h"
 #include "test_client.h"
 #include "upload/forum_login.h"
@@ -90,6 +91,26 @@ TEST(ForumSite, LoggedInAccountIsGreetedAndItsSongsShow) {
   const auto nobody = http.Get("/home/Song.asp");
   ASSERT_TRUE(nobody);
   EXPECT_EQ(nobody->status, 403);
+}
+
+// The pages the client's help menu opens are there for anyone, in GBK.
+TEST(ForumSite, TheForumFrontAndTheOnlineHelpAreServed) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Start());
+  httplib::Client http("127.0.0.1", server.HttpPort());
+  const struct {
+    const char* path;
+    const char* title;
+    const char* text;
+  } pages[] = {{"/bbs", "岚川论坛", "/home/MenuList.asp"}, {"/help.asp", "岚川在线帮助", "文件搜索"}};
+  for (const auto& page : pages) {
+    const auto got = http.Get(page.path);
+    ASSERT_TRUE(got) << page.path;
+    EXPECT_EQ(got->status, 200) << page.path;
+    const std::string body = platform::GbkToUtf8(got->body);
+    EXPECT_NE(body.find(std::string("<title>") + page.title + "</title>"), std::string::npos) << body;
+    EXPECT_NE(body.find(page.text), std::string::npos) << body;
+  }
 }
 
 }  // namespace
