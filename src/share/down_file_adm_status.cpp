@@ -42,7 +42,14 @@ std::string TDownFileAdm::StatusText(bool close_second) {
   std::string text;
   for (const auto& owned : downloads_) {
     TADownFile& download = *owned;
-    if (download.type != DownType::kNormal) continue;
+    if (download.type != DownType::kNormal) {
+      // Not on the transfer page, but a listening download's speed shows on the player strip.
+      if (close_second) {
+        download.bytes_last_second = download.bytes_this_second;
+        download.bytes_this_second = 0;
+      }
+      continue;
+    }
     std::string source_part;
     std::int64_t speed_sum = 0;
     for (const TAFileSource& source : download.sources) {

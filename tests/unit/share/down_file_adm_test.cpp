@@ -499,6 +499,9 @@ TEST_F(DownFileAdmTest, ListeningAnnouncesPlayOnlyAfterMoreThan102399Bytes) {
   EXPECT_EQ(plays_[0].file, (dir_ / "OnlineListen" / "Online1.mp3").string());
   EXPECT_EQ(std::filesystem::file_size(plays_[0].file), size);
   EXPECT_TRUE(writes_.empty());  // never through the block writer
+  // Its speed closes with each second like any download's, though the page lists it not.
+  EXPECT_EQ(list_.StatusText(true), "");
+  EXPECT_EQ(list_.GetProgress(id)->bytes_last_second, 101 * 1024);
 
   corvane::testing::WriteFileBytes(dir_ / "Online.dll", std::string(4096, 'p'));
   const std::string id2 = MakeFileID("tune2.mp3", size);
