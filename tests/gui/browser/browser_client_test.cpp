@@ -191,8 +191,6 @@ class BrowserClientTest : public ::testing::Test {
       WritePage(root / page, "<html><head><title>" + name + "</title></head><body></body></html>");
     }
     WritePage(root / "ppp/alice/index.html", "<html><head><title>Alice radio</title></head><body></body></html>");
-    WritePage(root / "bbs/index.html", "<html><head><title>forum</title></head><body></body></html>");
-    WritePage(root / "help.asp", "<html><head><title>help</title></head><body></body></html>");
     WritePage(root / "long.html", "<html><head><title>" + std::string(300, 'w') + "</title></head><body></body></html>");
     WritePage(root / "retitle.html", "<html><head><title>before</title></head><body>"
                                      "<script>setTimeout(function(){document.title='after'}, 1000)</script></body></html>");
@@ -350,7 +348,8 @@ TEST_F(BrowserClientTest, BrowsesTheCommunitySiteThroughTheClient) {
     const struct {
       const char* caption;
       QString address, title;
-    } items[] = {{"岚川(Corvane)论坛", base + "/bbs", "forum"}, {"岚川(Corvane)在线帮助", base + "/help.asp", "help"}};
+    } items[] = {{"岚川(Corvane)论坛", base + "/bbs", QStringLiteral("岚川论坛")},
+                 {"岚川(Corvane)在线帮助", base + "/help.asp", QStringLiteral("岚川在线帮助")}};
     for (int i = 0; i < 2; ++i) {
       EXPECT_EQ(help->actions()[i]->text(), QString::fromUtf8(items[i].caption));
       pages.setCurrentIndex(1);
