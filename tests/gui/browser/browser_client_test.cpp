@@ -31,6 +31,7 @@
 #include "contacts/ui/chat_form.h"
 #include "contacts/ui/contacts_attachment.h"
 #include "client_folders.h"
+#include "web_page_text.h"
 #include "integration/server_process.h"
 #include "net/cipher_keys.h"
 #include "net/client_command_dm.h"
@@ -146,17 +147,7 @@ class BrowserClientTest : public ::testing::Test {
   QString Caption() const {
     return client->MainForm().findChild<QLabel*>(QStringLiteral("caption"))->text();
   }
-  // The page's text as shown.
-  QString PageText(TWebPage& page) {
-    QString text;
-    bool done = false;
-    page.toPlainText([&](const QString& shown) {
-      text = shown;
-      done = true;
-    });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
-    return text;
-  }
+  QString PageText(TWebPage& page) { return corvane::testing::ShownText(page); }
   // Counts the forum logins the browser's pages finish loading.
   void CountForumLogins(TWebFormMain& browser) {
     QObject::connect(&browser, &TWebFormMain::PageLoaded, &browser, [this, &browser](int index, bool) {

@@ -27,6 +27,7 @@
 #include "browser/ui/web_form_main.h"
 #include "client/ui/compose_client.h"
 #include "client_folders.h"
+#include "web_page_text.h"
 #include "integration/server_process.h"
 #include "net/http_download.h"
 #include "net/ui/corvane_client.h"
@@ -70,16 +71,7 @@ class UploadPanelTest : public ::testing::Test {
   TFormFtpUpFile& Panel() { return upload->Panel(); }
   browser::ui::TWebFormMain& Web() { return browser->Browser(); }
   browser::ui::TWebPage& CurrentPage() { return *Web().Page(Web().CurrentIndex()); }
-  QString PageText(browser::ui::TWebPage& page) {
-    QString text;
-    bool done = false;
-    page.toPlainText([&](const QString& shown) {
-      text = shown;
-      done = true;
-    });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
-    return text;
-  }
+  QString PageText(browser::ui::TWebPage& page) { return corvane::testing::ShownText(page); }
   // Runs a panel command and waits until its operation has ended.
   void RunAndWait(const std::function<void()>& command) {
     bool finished = false;
