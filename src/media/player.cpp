@@ -186,9 +186,8 @@ void Player::FollowListening() {
 
 ListeningDownloadShown DescribeListeningDownload(const std::optional<ListenProgress>& progress) {
   const ListeningDownloadShown finished{"完成", kDownloadBarSpan - kPositionThumbMin};
-  if (!progress) return finished;
+  if (!progress || (progress->total > 0 && progress->received == progress->total)) return finished;
   const std::string percent = app::FormatPercent(progress->total, progress->received);
-  if (percent == "100.00%") return finished;
   int bar = 0;
   if (progress->total > 0 && progress->received > 0)
     bar = static_cast<int>(static_cast<double>(progress->received) / static_cast<double>(progress->total) *
