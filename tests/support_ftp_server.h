@@ -53,13 +53,7 @@ class FtpServer {
   bool Start() {
     std::filesystem::create_directories(Space());
     if (chown(Space().c_str(), kNobody, kNobody) != 0) return false;
-    const std::string add = "pure-pw useradd " + std::string(kUser) + " -u 65534 -g 65534 -d " + Space().string() +
-                            " -f " + (dir_ / "passwd").string() + " -m -F " + Database().string() +
-                            " >/dev/null 2>&1";
-    FILE* pw = popen(add.c_str(), "w");
-    if (!pw) return false;
-    std::fprintf(pw, "%s\n%s\n", password_.c_str(), password_.c_str());
-    if (pclose(pw) != 0) return false;
+    if (!AddUser()) return false;
     if (options_.tls != Tls::kNone && !MakeCertificate()) return false;
     port_ = FreeLoopbackPort(SOCK_STREAM);
     std::vector<std::string> words = {"/usr/sbin/pure-ftpd", "-S", "127.0.0.1," + std::to_string(port_),
@@ -102,6 +96,27 @@ class FtpServer {
 
  private:
   std::filesystem::path Database() const { return dir_ / "pdb"; }
+
+  // The user's line holds a SHA-512 crypt hash written here rather than the
+  // memory-hard hash `pure-pw useradd` makes: that one costs about a CPU second
+  // per login, and every panel command logs in, so on a loaded machine a login
+  // could outlast the client's connect time-out.
+  bool AddUser() const {
+    const std::filesystem::path secret = dir_ / "secret";
+    WriteFileBytes(secret, password_ + "\n");
+    FILE* hasher = popen(("openssl passwd -6 -in " + secret.string()).c_str(), "r");
+    if (!hasher) return false;
+    char hash[256] = {};
+    const bool read = std::fgets(hash, sizeof hash, hasher) != nullptr;
+    if (pclose(hasher) != 0 || !read) return false;
+    std::string line = std::string(kUser) + ":" + std::string(hash);
+    line.erase(line.find_last_not_of("\r\n") + 1);
+    line += ":65534:65534::" + Space().string() + "/./::::::::::::\n";
+    WriteFileBytes(dir_ / "passwd", line);
+    const std::string make = "pure-pw mkdb " + Database().string() + " -f " + (dir_ / "passwd").string() +
+                             " >/dev/null 2>&1";
+    return std::system(make.c_str()) == 0;
+  }
 
   bool MakeCertificate() const {
     const std::string key = (dir_ / "key.pem").string();

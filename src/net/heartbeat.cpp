@@ -54,7 +54,9 @@ void THeartbeat::TakeReply(const Bytes& reply) {
   }
   if (!files_value.empty()) dm_.DispatchQueued(files_value);
   if (r.Has(80)) {
-    state_.SetPointsTotal(r.Int(80, state_.PointsTotal()));
+    // The server's total holds what this beat carried; points earned while it
+    // was on its way wait for the next beat and stay in the shown total.
+    state_.SetPointsTotal(r.Int(80, state_.PointsTotal()) + state_.PointsToReport());
     if (events_.points_changed) events_.points_changed(state_.PointsTotal());
   }
 }

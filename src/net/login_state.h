@@ -55,6 +55,7 @@ class LoginState {
   // that carries them, so points sent in a lost heartbeat are not sent again.
   void AddPointsToReport(std::int64_t points) { points_to_report_ += points; }
   std::int64_t TakePointsToReport() { return points_to_report_.exchange(0); }
+  std::int64_t PointsToReport() const { return points_to_report_; }
   // The points total from the login and heartbeat replies (shown in the strip;
   // the hourly timer adds to it too).
   std::int64_t PointsTotal() const { return points_total_; }

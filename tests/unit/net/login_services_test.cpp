@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -171,6 +172,7 @@ class FakeMain {
     server_.SetOnExecAStrCMD([this](const Bytes&, const Bytes& msg, const TMySocketHandle&,
                                     bool& auto_reply, Bytes& text) {
       std::lock_guard guard(lock_);
+      if (before_reply_) before_reply_();
       received_.emplace_back(Bytes(), msg);
       auto_reply = !reply_.empty();
       text = reply_;
@@ -184,6 +186,11 @@ class FakeMain {
     std::lock_guard guard(lock_);
     reply_ = std::move(reply);
   }
+  // Runs on the server's thread as each command arrives, before the reply.
+  void SetBeforeReply(std::function<void()> hook) {
+    std::lock_guard guard(lock_);
+    before_reply_ = std::move(hook);
+  }
   // Waits until `count` commands arrived; a copy of them.
   std::vector<TSocketTransmitParams> WaitFor(std::size_t count) {
     std::unique_lock guard(lock_);
@@ -196,6 +203,7 @@ class FakeMain {
   std::mutex lock_;
   std::condition_variable arrived_;
   Bytes reply_;
+  std::function<void()> before_reply_;
   std::vector<TSocketTransmitParams> received_;
 };
 
@@ -264,6 +272,20 @@ TEST(Heartbeat, PointsAreSentOnceEvenWhenTheBeatIsLost) {
   EXPECT_EQ(beats[0].Text(80), "5");
   EXPECT_FALSE(beats[1].Has(80));
   EXPECT_EQ(rig.state.HeartbeatCounter(), 2) << "a lost beat still advances the counter";
+}
+
+TEST(Heartbeat, PointsEarnedWhileTheBeatWaitsStayInTheShownTotal) {
+  HeartbeatRig rig;
+  rig.main.SetReply(RecordBuilder(kReplyOk).AddRaw4(121, 7).AddRaw4(122, 30).Add(80, "55").Take());
+  // A download ends while the beat is on its way: its cost is already in the
+  // shown total and waits for the next beat, so the server's 55 cannot know it.
+  rig.main.SetBeforeReply([&] {
+    rig.state.AddPointsTotal(-1);
+    rig.state.AddPointsToReport(-1);
+  });
+  ASSERT_TRUE(rig.heartbeat.Beat().replied);
+  EXPECT_EQ(rig.state.PointsTotal(), 54);
+  EXPECT_EQ(rig.points, (std::vector<std::int64_t>{54}));
 }
 
 TEST(Heartbeat, QueuedCommandsAreDispatchedAndLeaveTheCountersAlone) {
