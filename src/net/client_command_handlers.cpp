@@ -7,6 +7,7 @@
 #include "net/cipher_keys.h"
 #include "net/command_source_rule.h"
 #include "net/string_ciphers.h"
+#include "net/wire_text.h"
 #include "platform/paths.h"
 
 namespace corvane::net {
@@ -129,8 +130,8 @@ bool ClientCommandHandlers::OnConnectRequest(TSocketTransmitParams& command) {
     request.requester_ip = requester_ip;
     request.requester_port = requester_port;
     request.requester_type = static_cast<int>(command.Int(125, 0));
-    request.file_id = command.Text(142);
-    request.holder_path = command.Text(192);
+    request.file_id = FromWireText(command.Text(142));
+    request.holder_path = FromWireText(command.Text(192));
     Raise(hooks_.serve_connect_request, request);
     return true;
   }

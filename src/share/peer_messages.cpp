@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "net/command_record.h"
+#include "net/wire_text.h"
 
 namespace corvane::share {
 namespace {
@@ -48,31 +49,31 @@ void AppendField(std::string& out, std::int32_t tag, std::string_view value) {
 std::string BuildGetFileInfo(std::string_view file_id, std::int64_t own_account,
                              std::string_view holder_path) {
   net::RecordBuilder record(kCodeGetFileInfo);
-  record.Add(kTagFileId, file_id).AddNumber(kTagAccount, own_account);
-  if (!holder_path.empty()) record.Add(kTagHolderPath, holder_path);
+  record.Add(kTagFileId, net::ToWireText(file_id)).AddNumber(kTagAccount, own_account);
+  if (!holder_path.empty()) record.Add(kTagHolderPath, net::ToWireText(holder_path));
   return record.Take();
 }
 
 std::string BuildFileInfo(std::string_view file_id, std::int64_t own_account,
                           std::string_view info) {
   net::RecordBuilder record(kCodeFileInfo);
-  record.Add(kTagFileId, file_id).AddNumber(kTagAccount, own_account).Add(kTagFileInfo, info);
+  record.Add(kTagFileId, net::ToWireText(file_id)).AddNumber(kTagAccount, own_account).Add(kTagFileInfo, info);
   return record.Take();
 }
 
 std::string BuildGetBlocks(std::string_view file_id, const std::vector<std::uint64_t>& blocks,
                            std::int64_t own_account, std::string_view holder_path) {
   net::RecordBuilder record(kCodeGetBlocks);
-  record.Add(kTagFileId, file_id)
+  record.Add(kTagFileId, net::ToWireText(file_id))
       .Add(kTagBlocks, JoinBlockList(blocks))
       .AddNumber(kTagAccount, own_account);
-  if (!holder_path.empty()) record.Add(kTagHolderPath, holder_path);
+  if (!holder_path.empty()) record.Add(kTagHolderPath, net::ToWireText(holder_path));
   return record.Take();
 }
 
 std::string BuildRelease(std::string_view file_id, std::int64_t own_account, bool refusal) {
   net::RecordBuilder record(kCodeRelease);
-  record.Add(kTagFileId, file_id)
+  record.Add(kTagFileId, net::ToWireText(file_id))
       .AddNumber(kTagAccount, own_account)
       .Add(kTagKind, refusal ? "1" : "0");
   return record.Take();
@@ -87,9 +88,10 @@ std::optional<PeerMessage> ParsePeerMessage(std::string_view record) {
     return std::nullopt;
   net::FieldList fields;
   net::SplitFields(record.substr(kWord), fields);
-  message.file_id = net::FindFieldText(fields, kTagFileId);
+  message.file_id = net::FromWireText(net::FindFieldText(fields, kTagFileId));
   message.account = net::FindFieldInt(fields, kTagAccount);
   message.has_holder_path = net::FindField(fields, kTagHolderPath, message.holder_path);
+  if (message.has_holder_path) message.holder_path = net::FromWireText(message.holder_path);
   if (message.code == kCodeGetBlocks)
     message.blocks = ParseBlockList(net::FindFieldText(fields, kTagBlocks));
   message.info = net::FindFieldText(fields, kTagFileInfo);
@@ -119,8 +121,9 @@ std::string JoinBlockList(const std::vector<std::uint64_t>& blocks) {
   return text;
 }
 
-std::string BuildBlockDatagram(std::string_view file_id, std::uint64_t block,
+std::string BuildBlockDatagram(std::string_view utf8_file_id, std::uint64_t block,
                                std::int64_t own_account, int pacing_ms, std::string_view data) {
+  const std::string file_id = net::ToWireText(utf8_file_id);
   const std::string block_text = std::to_string(block);
   const std::string account_text = std::to_string(own_account);
   const std::string pacing_text = std::to_string(pacing_ms);
@@ -160,7 +163,7 @@ std::optional<BlockDatagram> ParseBlockDatagram(std::string_view datagram) {
     const std::int32_t tag = BytesToInt4(body);
     const std::string_view value = body.substr(kWord);
     if (tag == kTagFileId && !have_file_id) {
-      result.file_id = std::string(value);
+      result.file_id = net::FromWireText(value);
       have_file_id = true;
     } else if (tag == kTagBlocks && !have_block) {
       have_block = true;

@@ -8,6 +8,9 @@
 // Parsing reads hostile input: any length may lie, any field may be missing or
 // hold text where a number belongs. It never reads outside the input, and a
 // message that cannot be read is reported as such, never half-filled.
+//
+// FileIDs and holder paths are UTF-8 here and GBK on the wire, like every text
+// a record carries: a peer that speaks the wire matches them byte for byte.
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,7 @@
 #include "share/traversal_records.h"
 
 #include "net/command_record.h"
+#include "net/wire_text.h"
 
 namespace corvane::share {
 
@@ -22,8 +23,8 @@ std::string BuildConnectRequest(std::int64_t own_account, std::string_view own_i
       .Add(95, own_ip)
       .AddNumber(96, own_port)
       .AddNumber(77, holder)
-      .Add(142, file_id)
-      .Add(192, send_dir)
+      .Add(142, net::ToWireText(file_id))
+      .Add(192, net::ToWireText(send_dir))
       .AddNumber(125, own_nat_type)
       .Add(79, kKindConnectTcp)
       .Take();

@@ -31,7 +31,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kFileId = "song.mp3\x03" "4000";
+// Not ASCII: the request carries it in GBK through the server and back.
+constexpr const char* kFileId = "晴天.mp3\x03" "4000";
 
 std::string CreateAccount(const ServerProcess& server) {
   const ProcessRun run = server.Admin({"create-account", "--password", "pw", "--nick", "peer"});

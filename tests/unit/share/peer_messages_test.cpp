@@ -48,6 +48,41 @@ TEST(PeerMessagesTest, DialogRecordsReadBackWithTheirFieldsInOrder) {
   EXPECT_EQ(ParsePeerMessage(BuildRelease(kFileId, 8, false))->kind, "0");
 }
 
+// A FileID and a holder path travel in GBK, so a peer that keeps its names in
+// GBK finds the file; each reads back as the UTF-8 it was.
+TEST(PeerMessagesTest, ChineseFileIdsAndPathsAreGbkOnTheWire) {
+  const std::string id = std::string("晴天.mp3\x03") + "4000000";
+  const std::string wire_id = std::string("\xc7\xe7\xcc\xec.mp3\x03") + "4000000";
+  const std::string path = "/音乐/晴天.mp3";
+  const std::string wire_path = "/\xd2\xf4\xc0\xd6/\xc7\xe7\xcc\xec.mp3";
+  for (const std::string& record :
+       {BuildGetFileInfo(id, 7, path), BuildGetBlocks(id, {1}, 7, path), BuildFileInfo(id, 7, "1"),
+        BuildRelease(id, 7, false)}) {
+    net::FieldList fields;
+    net::SplitFields(std::string_view(record).substr(4), fields);
+    EXPECT_EQ(net::FindFieldText(fields, kTagFileId), wire_id);
+    std::string holder_path;
+    if (net::FindField(fields, kTagHolderPath, holder_path)) {
+      EXPECT_EQ(holder_path, wire_path);
+    }
+    const auto message = ParsePeerMessage(record);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->file_id, id);
+    if (message->has_holder_path) {
+      EXPECT_EQ(message->holder_path, path);
+    }
+  }
+  const std::string datagram = BuildBlockDatagram(id, 3, 7, 50, "data");
+  EXPECT_NE(datagram.find(wire_id), std::string::npos);
+  const auto block = ParseBlockDatagram(datagram);
+  ASSERT_TRUE(block);
+  EXPECT_EQ(block->file_id, id);
+  // Bytes that are not GBK are read as they came, never dropped.
+  const auto raw = ParsePeerMessage(net::RecordBuilder(kCodeRelease).Add(kTagFileId, "\xff\xfe").Take());
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(raw->file_id, "\xff\xfe");
+}
+
 TEST(PeerMessagesTest, OtherCodesAndShortRecordsAreNotPeerMessages) {
   EXPECT_FALSE(ParsePeerMessage(""));
   EXPECT_FALSE(ParsePeerMessage("\x24\x00"));
