@@ -5,8 +5,9 @@
 //                        reference rate and the kernel's CPU per GiB received
 //                        and sent
 //   BM_Download/1, /5    one 64 MiB download from 1 or 5 same-LAN sources at
-//                        bandwidth 100000; counters: bytes/s against the
-//                        ceiling (one source: 500 blocks per 50 ms tick; five:
+//                        bandwidth 100000; counters: bytes/s from the first
+//                        block to the last (and over the whole download)
+//                        against the ceiling (one source: 500 blocks per 50 ms tick; five:
 //                        five times this run's one-source rate), CPU s/GiB of
 //                        receiver and sender beside the raw references
 //   BM_PacedDownload     a far source at the default 40 K for 10 s, against the
@@ -28,6 +29,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -216,7 +218,9 @@ double KernelReceiveDrops() {
 }
 
 struct Run {
-  double seconds = 0;
+  double seconds = 0;           // from the first source added to the download's end (digest checked, moved)
+  double block_seconds = 0;     // from the first block received to the last
+
   double kernel_drops = 0;     // datagrams the kernel dropped meanwhile (whole machine)
   double transport_drops = 0;  // datagrams the receiver's queue dropped
   std::int64_t bytes = 0;
@@ -243,7 +247,18 @@ Run Download(const std::filesystem::path& file, std::uint64_t size, int sources,
     downloader.Transfer().AddSource(id, 100 + i, same_lan, 0,
                                     holders.ports[static_cast<std::size_t>(i)], "127.0.0.1");
   Run run;
+  // The blocks' own time: the start (file information) and the end (the
+  // digest check of the whole file, the move) cost the same whatever the
+  // number of sources, so they would weigh five times as much in a download
+  // five times as fast.
+  std::optional<Clock::time_point> first_block, last_block;
   while (Clock::now() - start < limit) {
+    if (!last_block) {
+      const auto now = Clock::now();
+      const auto progress = downloader.Transfer().GetDownloadProgress(id);
+      if (progress && progress->bytes_received > 0 && !first_block) first_block = now;
+      if (progress && progress->complete) last_block = now;
+    }
     if (!downloader.FinishedDownloads().empty()) {
       run.finished = true;
       break;
@@ -251,6 +266,7 @@ Run Download(const std::filesystem::path& file, std::uint64_t size, int sources,
     std::this_thread::sleep_for(5ms);
   }
   run.seconds = Seconds(Clock::now() - start);
+  if (first_block && last_block) run.block_seconds = Seconds(*last_block - *first_block);
   const auto progress = downloader.Transfer().GetDownloadProgress(id);
   run.bytes =
       run.finished ? static_cast<std::int64_t>(size) : (progress ? progress->bytes_received : 0);
@@ -280,11 +296,18 @@ const std::filesystem::path& SharedFile() {
   return file;
 }
 
+// Bytes per second while the blocks flowed; the whole download's rate when the
+// end was not seen.
+double BlockRate(const Run& run) {
+  const double seconds = run.block_seconds > 0 ? run.block_seconds : run.seconds;
+  return static_cast<double>(run.bytes) / seconds;
+}
+
 // The one-source rate of this run: five sources are held to five times it.
 double OneSourceRate() {
   static const double rate = [] {
     const Run run = Download(SharedFile(), kDownloadSize, 1, 100000, true, 120s);
-    return static_cast<double>(run.bytes) / run.seconds;
+    return BlockRate(run);
   }();
   return rate;
 }
@@ -294,10 +317,11 @@ void BM_Download(benchmark::State& state) {
   const RawUdp& raw = Raw();
   Run run;
   for (auto _ : state) run = Download(SharedFile(), kDownloadSize, sources, 100000, true, 120s);
-  const double rate = static_cast<double>(run.bytes) / run.seconds;
+  const double rate = BlockRate(run);
   const double gib = static_cast<double>(run.bytes) / (1ull << 30);
   state.counters["finished"] = run.finished;
   state.counters["bytes_per_second"] = rate;
+  state.counters["whole_download_bytes_per_second"] = static_cast<double>(run.bytes) / run.seconds;
   state.counters["raw_udp_bytes_per_second"] = raw.bytes_per_second;
   state.counters["ratio_to_raw_udp"] = rate / raw.bytes_per_second;
   state.counters["ceiling_bytes_per_second"] =
