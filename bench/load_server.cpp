@@ -234,7 +234,9 @@ class Driver {
   }
 
   int LoginAll(double login_rate) {
-    constexpr int kTries = 4;
+    // A loaded machine answers some logins late; the steady phase wants every
+    // client online, so each keeps trying a while.
+    constexpr int kTries = 30;
     const std::string key = net::CommandKey();
     std::vector<int> tries(clients_.size(), 0);
     std::vector<Clock::time_point> last(clients_.size());
