@@ -56,7 +56,7 @@ struct Options {
   double seconds = 20;
   double login_rate = 2000;
   int relay_percent = 20;
-  int workers = 8;
+  int workers = 0;  // 0: the server's own default
   double interval = 0;
   std::string server = CORVANE_SERVER_BINARY;
 };
@@ -498,9 +498,12 @@ int main(int argc, char** argv) {
   files.rlim_cur = files.rlim_max;
   setrlimit(RLIMIT_NOFILE, &files);
 
-  corvane::testing::ServerProcess server(
-      {"--rate", "100000", "--burst", "100000", "--workers", std::to_string(options.workers)},
-      options.server);
+  std::vector<std::string> server_args = {"--rate", "100000", "--burst", "100000"};
+  if (options.workers > 0) {
+    server_args.push_back("--workers");
+    server_args.push_back(std::to_string(options.workers));
+  }
+  corvane::testing::ServerProcess server(server_args, options.server);
   {
     const auto start = Clock::now();
     server::SqliteServerStore store(server.DataDir() / "corvane-server.db");
