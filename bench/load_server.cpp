@@ -97,6 +97,12 @@ class Wire {
       setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
     if (setsockopt(fd_, SOL_SOCKET, SO_SNDBUFFORCE, &buffer, sizeof buffer) != 0)
       setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+    // Don't fragment (loopback never needs to): the kernel then leaves the IP
+    // identity of each datagram at 0 instead of drawing it from a hashed
+    // counter table that every unconnected sender on the machine, the server
+    // too, keeps writing to.
+    const int no_fragments = IP_PMTUDISC_DO;
+    setsockopt(fd_, IPPROTO_IP, IP_MTU_DISCOVER, &no_fragments, sizeof no_fragments);
     return true;
   }
 
