@@ -56,7 +56,7 @@ struct Options {
   double seconds = 20;
   double login_rate = 2000;
   int relay_percent = 20;
-  int workers = 8;
+  int workers = 0;  // 0: the server's own default
   double interval = 0;
   std::string server = CORVANE_SERVER_BINARY;
 };
@@ -97,6 +97,12 @@ class Wire {
       setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
     if (setsockopt(fd_, SOL_SOCKET, SO_SNDBUFFORCE, &buffer, sizeof buffer) != 0)
       setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+    // Don't fragment (loopback never needs to): the kernel then leaves the IP
+    // identity of each datagram at 0 instead of drawing it from a hashed
+    // counter table that every unconnected sender on the machine, the server
+    // too, keeps writing to.
+    const int no_fragments = IP_PMTUDISC_DO;
+    setsockopt(fd_, IPPROTO_IP, IP_MTU_DISCOVER, &no_fragments, sizeof no_fragments);
     return true;
   }
 
@@ -234,7 +240,9 @@ class Driver {
   }
 
   int LoginAll(double login_rate) {
-    constexpr int kTries = 4;
+    // A loaded machine answers some logins late; the steady phase wants every
+    // client online, so each keeps trying a while.
+    constexpr int kTries = 30;
     const std::string key = net::CommandKey();
     std::vector<int> tries(clients_.size(), 0);
     std::vector<Clock::time_point> last(clients_.size());
@@ -496,9 +504,12 @@ int main(int argc, char** argv) {
   files.rlim_cur = files.rlim_max;
   setrlimit(RLIMIT_NOFILE, &files);
 
-  corvane::testing::ServerProcess server(
-      {"--rate", "100000", "--burst", "100000", "--workers", std::to_string(options.workers)},
-      options.server);
+  std::vector<std::string> server_args = {"--rate", "100000", "--burst", "100000"};
+  if (options.workers > 0) {
+    server_args.push_back("--workers");
+    server_args.push_back(std::to_string(options.workers));
+  }
+  corvane::testing::ServerProcess server(server_args, options.server);
   {
     const auto start = Clock::now();
     server::SqliteServerStore store(server.DataDir() / "corvane-server.db");

@@ -213,7 +213,7 @@ net::Bytes AccountCommands::Domain(const ServerRequest& request) {
     return ctx_.store.DomainTaken(name) ? net::RecordBuilder(net::kReplyOk).Take() : Fail();
   if (c.Text(59) != "0") return Fail();
   const std::optional<AccountId> account = ParseAccount(c.Text(51));
-  if (!account || !SessionAt(ctx_, *account, request)) return Fail();
+  if (!account || !LoggedInAt(ctx_, *account, request)) return Fail();
   ctx_.sessions.Touch(*account, request.now_ms, static_cast<std::int64_t>(std::time(nullptr)));
   return ctx_.store.ClaimDomain(*account, name) == DomainClaim::kRegistered
              ? net::RecordBuilder(net::kReplyOk).Take()

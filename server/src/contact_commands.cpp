@@ -167,7 +167,7 @@ net::Bytes ContactCommands::FriendList(const ServerRequest& request) {
 net::Bytes ContactCommands::Search(const ServerRequest& request) {
   const net::TSocketTransmitParams& c = request.command;
   const std::optional<AccountId> asker = ParseAccount(c.Text(60));
-  if (!asker || !SessionAt(ctx_, *asker, request)) return Fail();
+  if (!asker || !LoggedInAt(ctx_, *asker, request)) return Fail();
   ctx_.sessions.Touch(*asker, request.now_ms, UnixNow());
 
   std::vector<AccountId> found;
@@ -199,7 +199,7 @@ net::Bytes ContactCommands::AddFound(const ServerRequest& request) {
   const net::TSocketTransmitParams& c = request.command;
   const std::optional<AccountId> asker = ParseAccount(c.Text(61));
   const std::optional<AccountId> target = ParseAccount(c.Text(62));
-  if (!asker || !target || *asker == *target || !SessionAt(ctx_, *asker, request) ||
+  if (!asker || !target || *asker == *target || !LoggedInAt(ctx_, *asker, request) ||
       !TextsFit(c))
     return Fail();
   ctx_.sessions.Touch(*asker, request.now_ms, UnixNow());
@@ -246,7 +246,7 @@ net::Bytes ContactCommands::Answer(const ServerRequest& request) {
   const net::TSocketTransmitParams& c = request.command;
   const std::optional<AccountId> answerer = ParseAccount(c.Text(61));
   const std::optional<AccountId> asker = ParseAccount(c.Text(62));
-  if (!answerer || !asker || !SessionAt(ctx_, *answerer, request) || !TextsFit(c))
+  if (!answerer || !asker || !LoggedInAt(ctx_, *answerer, request) || !TextsFit(c))
     return Fail();
   ctx_.sessions.Touch(*answerer, request.now_ms, UnixNow());
   const std::optional<AccountRecord> answering = ctx_.store.FindAccount(*answerer);

@@ -29,7 +29,7 @@ bool PlainName(std::string_view name) {
 net::Bytes MenuCommands::MenuUploaded(const ServerRequest& request) {
   const net::TSocketTransmitParams& c = request.command;
   const std::optional<AccountId> account = ParseAccount(c.Text(51));
-  if (!account || !SessionAt(ctx_, *account, request)) return Fail();
+  if (!account || !LoggedInAt(ctx_, *account, request)) return Fail();
   UploadedMenu menu;
   menu.account = *account;
   menu.name = c.Text(153);

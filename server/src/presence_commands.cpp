@@ -57,11 +57,12 @@ net::Bytes PresenceCommands::Heartbeat(const ServerRequest& request) {
   const net::TSocketTransmitParams& c = request.command;
   const std::optional<AccountId> account = ParseAccount(c.Text(51));
   if (!account) return Fail();
-  const std::optional<Session> session = SessionAt(ctx_, *account, request);
-  if (!session || !SessionPasswordOk(ctx_, *session, c.Text(52))) return Fail();
+  std::int64_t points = 0;
+  if (!ProvenSessionAt(ctx_, *account, request, c.Text(52),
+                       [&](const Session& s) { points = s.points; }))
+    return Fail();
   ctx_.sessions.Touch(*account, request.now_ms, UnixNow());
 
-  std::int64_t points = session->points;
   const std::int64_t reported =
       std::clamp<std::int64_t>(c.Int(80, 0), -kMaxPointsStep, kMaxPointsStep);
   // Costs (negative) are the client's own business; gains only as far as the
@@ -135,7 +136,7 @@ net::Bytes PresenceCommands::KeepAlive(const ServerRequest& request) {
 
 net::Bytes PresenceCommands::Redetect(const ServerRequest& request) {
   const std::optional<AccountId> account = ParseAccount(request.command.Text(51));
-  if (!account || !SessionAt(ctx_, *account, request)) return Fail();
+  if (!account || !LoggedInAt(ctx_, *account, request)) return Fail();
   ctx_.sessions.Touch(*account, request.now_ms, UnixNow());
   nat_.Start(*account, true);
   return Ok();

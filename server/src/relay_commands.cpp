@@ -46,10 +46,10 @@ net::Bytes RelayCommands::Relay(const ServerRequest& request) {
   const std::optional<AccountId> sender = ParseAccount(c.Text(82));
   const std::optional<AccountId> addressee = ParseAccount(c.Text(83));
   const net::Bytes inner = c.Text(84);
-  if (!sender || !addressee || !SessionAt(ctx_, *sender, request)) return Fail();
+  if (!sender || !addressee || !LoggedInAt(ctx_, *sender, request)) return Fail();
   if (!RelayAllowed(inner, *sender)) return Fail();
   ctx_.sessions.Touch(*sender, request.now_ms, static_cast<std::int64_t>(std::time(nullptr)));
-  if (!ctx_.sessions.Get(*addressee) && !ctx_.store.FindAccount(*addressee)) return Fail();
+  if (!ctx_.sessions.Contains(*addressee) && !ctx_.store.FindAccount(*addressee)) return Fail();
   return Deliver(*addressee, inner, *sender) ? net::RecordBuilder(net::kReplyOk).Take() : Fail();
 }
 
@@ -57,11 +57,11 @@ net::Bytes RelayCommands::ConnectRequest(const ServerRequest& request) {
   const net::TSocketTransmitParams& c = request.command;
   const std::optional<AccountId> requester = ParseAccount(c.Text(76));
   const std::optional<AccountId> holder = ParseAccount(c.Text(77));
-  if (!requester || !holder || *requester == *holder || !SessionAt(ctx_, *requester, request))
+  if (!requester || !holder || *requester == *holder || !LoggedInAt(ctx_, *requester, request))
     return Fail();
   // Only to an online holder: a request queued for hours would be answered
   // long after the requester stopped listening for it.
-  if (!ctx_.sessions.Get(*holder)) return Fail();
+  if (!ctx_.sessions.Contains(*holder)) return Fail();
   ctx_.sessions.Touch(*requester, request.now_ms, static_cast<std::int64_t>(std::time(nullptr)));
   const net::Bytes relayed = net::RecordBuilder(18)
                                  .Add(76, std::to_string(*requester))
@@ -78,10 +78,15 @@ net::Bytes RelayCommands::ConnectRequest(const ServerRequest& request) {
 }
 
 bool RelayCommands::Deliver(AccountId addressee, const net::Bytes& record, AccountId sender) {
-  const std::optional<Session> target = ctx_.sessions.Get(addressee);
-  if (!target) return ctx_.store.Enqueue(addressee, sender, record, ctx_.settings.queue);
+  std::string ip;
+  int port = 0;
+  if (!ctx_.sessions.Read(addressee, [&](const Session& s) {
+        ip = s.row.ip;
+        port = s.row.port;
+      }))
+    return ctx_.store.Enqueue(addressee, sender, record, ctx_.settings.queue);
   ServerContext& ctx = ctx_;
-  ctx_.pushes.SendConfirmed(Endpoint::kMain, target->row.ip, target->row.port, record,
+  ctx_.pushes.SendConfirmed(Endpoint::kMain, ip, port, record,
                             ctx_.settings.relay_wait_ms, kRelaySends, false,
                             [&ctx, addressee, record, sender](bool confirmed, std::int32_t) {
                               if (!confirmed)

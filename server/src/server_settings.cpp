@@ -1,8 +1,10 @@
 #include "server_settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 namespace corvane::server {
 namespace {
@@ -28,7 +30,8 @@ constexpr const char* kUsage =
     "  --pwhash-mem BYTES    Argon2id memory (default: libsodium's interactive level)\n"
     "  --rate N              requests per second per sender address (default 200)\n"
     "  --burst N             burst of that limit (default 400)\n"
-    "  --workers N           transport workers at the main endpoint (default 8)\n"
+    "  --workers N           transport workers at the main endpoint (default: one per\n"
+    "                        core, at least 2)\n"
     "  --hash-threads N      threads for password hashing (default 2)\n"
     "  --relay-wait-ms N     wait for a relayed record's confirmation (default 3000)\n"
     "  --queue-limit N       queued records kept per account (default 200)\n"
@@ -71,6 +74,13 @@ std::filesystem::path DefaultDataDir() {
   return env && *env ? std::filesystem::path(env) : std::filesystem::path("corvane-data");
 }
 
+// The main endpoint's workers: one per core, at least two. Their work is
+// almost all computing, so more would only take turns waking up, each with a
+// smaller batch of datagrams per system call.
+int DefaultWorkers() {
+  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 256u));
+}
+
 }  // namespace
 
 std::int64_t ServerSettings::SilenceMs(int nat_type) const {
@@ -84,6 +94,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   CommandLine line;
   ServerSettings& s = line.settings;
   s.data_dir = DefaultDataDir();
+  s.workers = DefaultWorkers();
   std::vector<std::string_view> words(argv + 1, argv + argc);
   std::size_t i = 0;
   auto value = [&](std::string_view option) -> std::string_view {

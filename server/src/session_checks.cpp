@@ -28,6 +28,13 @@ std::optional<Session> SessionAt(ServerContext& ctx, AccountId account,
   return session;
 }
 
+bool LoggedInAt(ServerContext& ctx, AccountId account, const ServerRequest& request) {
+  bool at = false;
+  ctx.sessions.Read(account,
+                    [&](const Session& session) { at = AtSessionAddress(session, request); });
+  return at;
+}
+
 bool SessionPasswordOk(ServerContext& ctx, const Session& session, std::string_view password) {
   const std::string proof = ctx.hasher.SessionProof(password);
   if (!session.password_proof.empty()) return PasswordHasher::SameProof(proof, session.password_proof);

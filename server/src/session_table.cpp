@@ -19,7 +19,6 @@ std::optional<Session> SessionTable::Put(Session session) {
     previous = std::move(it->second);
   else
     count_.fetch_add(1, std::memory_order_relaxed);
-  session.flushed_seen_ms = session.last_seen_ms;
   shard.sessions.insert_or_assign(account, std::move(session));
   shard.dirty.insert(account);
   shard.removed.erase(account);
@@ -49,13 +48,8 @@ void SessionTable::Touch(AccountId account, std::int64_t now_ms, std::int64_t no
   std::lock_guard lock(shard.lock);
   const auto it = shard.sessions.find(account);
   if (it == shard.sessions.end()) return;
-  Session& session = it->second;
-  session.last_seen_ms = now_ms;
-  if (now_ms - session.flushed_seen_ms >= kSeenFlushMs) {
-    session.flushed_seen_ms = now_ms;
-    session.row.last_heartbeat_unix = now_unix;
-    shard.dirty.insert(account);
-  }
+  it->second.last_seen_ms = now_ms;
+  it->second.row.last_heartbeat_unix = now_unix;
 }
 
 std::optional<Session> SessionTable::Remove(AccountId account) {

@@ -3,8 +3,9 @@
 // acts as an account is checked against its session here. Changes are marked
 // dirty and written to the store in batches (TakeChanges) by the server's
 // flush thread, so readers outside the process see who is online. A heartbeat
-// that changes nothing but the time marks the session dirty only every
-// kSeenFlushMs, which keeps the batches small under load. Thread-safe: the
+// changes only the session's times, which the store need not see: a restart
+// gives every restored session a full silence period anyway, so heartbeats
+// write nothing and the batches stay small under any load. Thread-safe: the
 // sessions are spread over kShards shards by account, each with its own lock
 // held only for map operations, so workers answering different accounts
 // rarely wait for each other.
@@ -30,7 +31,6 @@ struct Session {
   SessionRow row;               // what the store sees
   std::string password_proof;   // empty: not yet checked in this process
   std::int64_t last_seen_ms = 0;     // server clock, last request from the session
-  std::int64_t flushed_seen_ms = 0;  // last_seen_ms when the row was last marked dirty
   std::string nick;                  // for status pushes (wire bytes)
   std::string profile_no;
   std::int64_t points = 0;           // the store's total, kept in step by the server
@@ -42,15 +42,28 @@ struct Session {
 
 class SessionTable {
  public:
-  static constexpr std::int64_t kSeenFlushMs = 10'000;
-
   // Adds or replaces the account's session; returns the one it replaced.
   std::optional<Session> Put(Session session);
   std::optional<Session> Get(AccountId account) const;
+  // Runs `read` on the account's session under its shard's lock, without a
+  // copy; false when absent. `read` must not call back into the table.
+  template <typename Fn>
+  bool Read(AccountId account, Fn&& read) const {
+    const Shard& shard = ShardOf(account);
+    std::lock_guard lock(shard.lock);
+    const auto it = shard.sessions.find(account);
+    if (it == shard.sessions.end()) return false;
+    read(it->second);
+    return true;
+  }
+  bool Contains(AccountId account) const {
+    return Read(account, [](const Session&) {});
+  }
   // Runs `change` on the account's session under the lock; false when absent.
   // The row is marked dirty.
   bool Update(AccountId account, const std::function<void(Session&)>& change);
-  // Refreshes last_seen_ms (and the row's heartbeat time every kSeenFlushMs).
+  // Refreshes last_seen_ms and the row's heartbeat time, in memory only: the
+  // row goes to the store with its next real change.
   void Touch(AccountId account, std::int64_t now_ms, std::int64_t now_unix);
   std::optional<Session> Remove(AccountId account);
   // Sessions whose last request is older than their allowed silence

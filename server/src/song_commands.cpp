@@ -23,7 +23,7 @@ bool PlainName(const std::string& name) {
 net::Bytes SongCommands::SongUploaded(const ServerRequest& request) {
   const net::TSocketTransmitParams& c = request.command;
   const std::optional<AccountId> account = ParseAccount(c.Text(51));
-  if (!account || !SessionAt(ctx_, *account, request)) return Fail();
+  if (!account || !LoggedInAt(ctx_, *account, request)) return Fail();
   UploadedSong song;
   song.name = c.Text(153);
   song.size = net::ParseNumber(c.Text(169), -1);

@@ -1,12 +1,14 @@
 // Pure rules of the server: NAT classification, the rate limit, verification
 // codes, what may be relayed, domain names, password hashing, the guessing
-// throttle, the password pool's shares and the text caps.
+// throttle, the password pool's shares, the text caps and what the session
+// table hands to the store.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "login_throttle.h"
 #include "nat_classifier.h"
@@ -18,6 +20,7 @@
 #include "rate_limiter.h"
 #include "relay_commands.h"
 #include "session_checks.h"
+#include "session_table.h"
 #include "verification_codes.h"
 
 namespace corvane::server {
@@ -70,6 +73,40 @@ TEST(RateLimiter, SweepForgetsOnlyRefilledBuckets) {
   EXPECT_EQ(limiter.Tracked(), 1u);
   limiter.Sweep(200);
   EXPECT_EQ(limiter.Tracked(), 0u);
+}
+
+TEST(SessionTable, HeartbeatsStayInMemoryUntilARealChange) {
+  SessionTable table;
+  Session session;
+  session.row.account = 10000;
+  session.row.ip = "1.2.3.4";
+  session.row.last_heartbeat_unix = 100;
+  table.Put(session);
+  std::vector<SessionRow> upserts;
+  std::vector<AccountId> removals;
+  table.TakeChanges(upserts, removals);
+  ASSERT_EQ(upserts.size(), 1u) << "a login reaches the store";
+
+  table.Touch(10000, 5000, 200);
+  table.Touch(10000, 60000, 300);
+  table.TakeChanges(upserts, removals);
+  EXPECT_TRUE(upserts.empty()) << "heartbeats write nothing";
+  std::int64_t seen = 0;
+  EXPECT_TRUE(table.Read(10000, [&](const Session& s) { seen = s.last_seen_ms; }));
+  EXPECT_EQ(seen, 60000);
+
+  table.Update(10000, [](Session& s) { s.row.status = 2; });
+  table.TakeChanges(upserts, removals);
+  ASSERT_EQ(upserts.size(), 1u);
+  EXPECT_EQ(upserts[0].status, 2);
+  EXPECT_EQ(upserts[0].last_heartbeat_unix, 300) << "the row carries the latest beat";
+
+  EXPECT_TRUE(table.Contains(10000));
+  EXPECT_FALSE(table.Contains(10001));
+  EXPECT_FALSE(table.Read(10001, [](const Session&) { ADD_FAILURE(); }));
+  table.Remove(10000);
+  table.TakeChanges(upserts, removals);
+  EXPECT_EQ(removals, std::vector<AccountId>{10000});
 }
 
 TEST(VerificationCodes, IssueCheckConsumeExpire) {

@@ -1,7 +1,9 @@
 // The HTTP site's path rule, publishing, and the command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "net/cipher_keys.h"
 #include "net/string_ciphers.h"
@@ -96,6 +98,10 @@ TEST(ServerSettings, CommandLine) {
   EXPECT_EQ(line.settings.pwhash.ops, 1u);
   EXPECT_EQ(line.settings.message_host, "h");
   EXPECT_FALSE(line.admin);
+  // One transport worker per core, at least two, unless told.
+  EXPECT_EQ(line.settings.workers,
+            static_cast<int>(std::max(2u, std::thread::hardware_concurrency())));
+  EXPECT_EQ(Parse({"--workers", "5"}).settings.workers, 5);
 
   const CommandLine admin = Parse({"admin", "--data", "/x", "ban", "10000"});
   EXPECT_TRUE(admin.admin);
