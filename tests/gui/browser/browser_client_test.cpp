@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTest>
+#include <QTimer>
 #include <QWebEngineHistory>
 #include <QWebEngineView>
 #include <QtConcurrent/QtConcurrentRun>
@@ -23,6 +25,9 @@
 
 #include "app/recording_dialogs.h"
 #include "app/ui/main_form.h"
+#include "app/ui/options_form.h"
+#include "app/ui/status_strip.h"
+#include "app/window_geometry.h"
 #include "browser/ui/browser_attachment.h"
 #include "browser/ui/web_form_main.h"
 #include "client/ui/compose_client.h"
@@ -38,6 +43,7 @@
 #include "net/machine_registration_file.h"
 #include "net/personal_domain.h"
 #include "net/string_ciphers.h"
+#include "net/ui/community_site.h"
 #include "net/ui/corvane_client.h"
 #include "net/wire_text.h"
 #include "share/ui/search_page.h"
@@ -185,6 +191,24 @@ class BrowserClientTest : public ::testing::Test {
     WritePage(root / "long.html", "<html><head><title>" + std::string(300, 'w') + "</title></head><body></body></html>");
     WritePage(root / "retitle.html", "<html><head><title>before</title></head><body>"
                                      "<script>setTimeout(function(){document.title='after'}, 1000)</script></body></html>");
+  }
+
+  // Runs `command`, which opens the Options window; returns the page it
+  // opened on (-1 when none opened) and closes it.
+  int OptionsPageOpenedBy(const std::function<void()>& command) {
+    int page = -1;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (auto* form = qobject_cast<app::ui::TOptionsForm*>(QApplication::activeModalWidget())) {
+        poll.stop();
+        page = form->findChild<QTabWidget*>()->currentIndex();
+        form->reject();
+      }
+    });
+    poll.start();
+    command();
+    return page;
   }
 
   TWebFormMain& Browser() { return parts.browser->Browser(); }
@@ -576,6 +600,36 @@ TEST_F(BrowserClientTest, BrowsesTheCommunitySiteThroughTheClient) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return pages.currentWidget()->objectName() == "webPage"; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Current().title() == "plain"; }, 10000));
     chat->close();
+  }
+}
+
+TEST_F(BrowserClientTest, TheMainWindowsSiteCommandsUseTheBrowserPage) {
+  app::ui::TMainForm& main = client->MainForm();
+  main.show();
+  QTabWidget& pages = main.Pages();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return parts.browser->BrowserIfMade() != nullptr; }, 10000));
+  TWebFormMain& browser = Browser();
+  const QString base = QString::fromStdString(site);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return parts.upload->ForumLoggedIn(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return browser.Page(0)->title() == QStringLiteral("岚川论坛") && !browser.Page(0)->isLoading(); }, 10000));
+  CountForumLogins(browser);
+
+  {
+    SCOPED_TRACE("at the window's default size the web page's view gets most of the page");
+    main.setWindowState(Qt::WindowNoState);
+    main.resize(app::ui::TMainForm::kMinWidth, app::TWindowGeometry{}.main_height);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.height() == app::TWindowGeometry{}.main_height; }, 5000));
+    EXPECT_TRUE(browser.Filters().Entries().empty());
+    for (const bool filter_log_shown : {false, true}) {
+      browser.findChild<QWidget*>(QStringLiteral("PnlFilterUrl"))->setVisible(filter_log_shown);
+      QApplication::processEvents();
+      const QWidget* page = pages.widget(0);
+      const QWebEngineView* view = browser.View(browser.CurrentIndex());
+      EXPECT_GE(view->height() * 2, page->height())
+          << "filter log " << filter_log_shown << ": view " << view->height() << " of " << page->height();
+      EXPECT_GE(view->width() * 2, page->width()) << "view " << view->width() << " of " << page->width();
+    }
   }
 }
 
