@@ -76,13 +76,17 @@ void TBrowserAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::Attach
   points.main.show_in_browser = [this](const QString& address) { ShowInBrowser(address); };
   points.main.open_in_new_page = [this](const QString& address) { OpenInNewPage(address); };
   points.main.ping_hidden = [this](const QString& address) { Browser().PingHidden(address.toStdString()); };
-  points.main.open_home_page = [this] {
-    ShowInBrowser(net::ui::CommunityHomePage({}, client_->Dm().Servers().Main().host));
-  };
+  points.main.open_home_page = [this] { OpenHomePage(); };
   // The community's forum and help pages, on the site the settings name.
   QMenu* help = client.MainForm().HelpMenu();
   help->addAction(QStringLiteral("岚川(Corvane)论坛"), help, [this] { ShowSitePage("/bbs"); });
   help->addAction(QStringLiteral("岚川(Corvane)在线帮助"), help, [this] { ShowSitePage("/help.asp"); });
+}
+
+void TBrowserAttachment::OpenHomePage() {
+  // The forum login first, so the site's pages know the account.
+  if (site_hooks_.forum) site_hooks_.forum(0);
+  OpenInNewPage(net::ui::CommunityHomePage({}, client_->Dm().Servers().Main().host));
 }
 
 void TBrowserAttachment::SaveState(net::ui::TCorvaneClient& /*client*/) {

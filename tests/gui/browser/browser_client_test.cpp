@@ -631,6 +631,28 @@ TEST_F(BrowserClientTest, TheMainWindowsSiteCommandsUseTheBrowserPage) {
       EXPECT_GE(view->width() * 2, page->width()) << "view " << view->width() << " of " << page->width();
     }
   }
+
+  {
+    SCOPED_TRACE("\"岚川(Corvane)主页\" logs in to the forum and opens the home page beside it");
+    QAction* home = nullptr;
+    for (QAction* action : main.TrayMenu()->actions())
+      if (action->text() == QStringLiteral("岚川(Corvane)主页")) home = action;
+    ASSERT_NE(home, nullptr);
+    pages.setCurrentIndex(1);
+    const int before = browser.PageCount();
+    home->trigger();
+    EXPECT_EQ(pages.currentIndex(), 0);
+    ASSERT_EQ(browser.PageCount(), before + 1);
+    EXPECT_EQ(browser.CurrentIndex(), before);
+    EXPECT_EQ(Current().requestedUrl().toString(), net::ui::CommunityHomePage({}, "127.0.0.1"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return forum_logins == 1; }, 10000));
+    TWebPage& forum = *browser.Page(before - 1);
+    EXPECT_EQ(forum.requestedUrl().path(), QStringLiteral("/forum/login_user.asp"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return forum.title() == QStringLiteral("岚川论坛"); }, 10000));
+    EXPECT_TRUE(PageText(forum).contains(QStringLiteral("欢迎")));
+    EXPECT_EQ(Opened(), "") << "nothing went to the desktop's browser";
+    browser.CloseAllPages(false);
+  }
 }
 
 }  // namespace
