@@ -77,8 +77,14 @@ class TBrowserAttachment final : public net::ui::ClientAttachment {
   // "岚川(Corvane)主页": the forum login in the current page, the home page
   // in a new one.
   void OpenHomePage();
+  // "访问我的个人电台主页" and "建立我的个人电台主页": a new page each; without a
+  // personal domain the user is sent to register one.
+  void VisitPersonalPage();
+  void BuildPersonalPage();
 
  private:
+  void AddPersonalPageCommands();
+  bool HasPersonalDomain();
   void Forward(const Interception& action);
   void ResolvePpp(const std::string& name, std::function<void(const std::string&)> answer);
   std::string SiteBase() const;

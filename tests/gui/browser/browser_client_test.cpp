@@ -653,6 +653,66 @@ TEST_F(BrowserClientTest, TheMainWindowsSiteCommandsUseTheBrowserPage) {
     EXPECT_EQ(Opened(), "") << "nothing went to the desktop's browser";
     browser.CloseAllPages(false);
   }
+
+  QAction* visit = main.MainMenu()->findChild<QAction*>(QStringLiteral("visitPersonalPageAction"));
+  QAction* build = main.MainMenu()->findChild<QAction*>(QStringLiteral("buildPersonalPageAction"));
+  ASSERT_NE(visit, nullptr);
+  ASSERT_NE(build, nullptr);
+  app::ui::TStatusStrip& strip = main.Strip();
+  QLabel* domain_icon = strip.findChild<QLabel*>(QStringLiteral("stripDomainIcon"));
+  QLabel* domain_text = strip.findChild<QLabel*>(QStringLiteral("stripDomain"));
+  ASSERT_NE(domain_icon, nullptr);
+  ASSERT_NE(domain_text, nullptr);
+
+  {
+    SCOPED_TRACE("without a personal domain the personal-radio commands ask for one");
+    ASSERT_TRUE(client->State().Values().domain.empty());
+    EXPECT_EQ(visit->text(), QStringLiteral("访问我的个人电台主页"));
+    EXPECT_EQ(build->text(), QStringLiteral("建立我的个人电台主页"));
+    EXPECT_EQ(domain_icon->toolTip(), QStringLiteral("未注册PPP域名"));
+    for (QAction* command : {visit, build}) {
+      dialogs.messages.clear();
+      const int before = browser.PageCount();
+      EXPECT_EQ(OptionsPageOpenedBy([&] { command->trigger(); }), app::ui::TOptionsForm::kDomainPage)
+          << command->text().toStdString();
+      ASSERT_EQ(dialogs.messages.size(), 1u);
+      EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("您未注册岚川域名，请立即注册!"));
+      EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("未注册"));
+      EXPECT_EQ(browser.PageCount(), before);
+    }
+    // The strip's text does nothing without a name; its picture opens the domain's options.
+    const int before = browser.PageCount();
+    QTest::mouseClick(domain_text, Qt::LeftButton);
+    EXPECT_EQ(browser.PageCount(), before);
+    EXPECT_EQ(OptionsPageOpenedBy([&] { QTest::mouseClick(domain_icon, Qt::LeftButton); }),
+              app::ui::TOptionsForm::kDomainPage);
+  }
+
+  {
+    SCOPED_TRACE("with a personal domain they open its radio page and the site's page that builds it");
+    client->State().SetDomain("Alice");
+    main.SetDomainAddress(net::ui::DomainAddress("Alice"));
+    EXPECT_EQ(domain_icon->toolTip(), QStringLiteral("PPP域名(单击即可访问)"));
+    const QString personal = QStringLiteral("http://") + net::ui::DomainAddress("alice") + QStringLiteral("/");
+    ASSERT_TRUE(personal.startsWith(QStringLiteral("http://alice.")));
+    const struct {
+      std::function<void()> command;
+      QString address;
+    } commands[] = {{[&] { visit->trigger(); }, personal},
+                    {[&] { build->trigger(); }, base + "/wb/choose.asp"},
+                    {[&] { QTest::mouseClick(domain_text, Qt::LeftButton); }, personal}};
+    for (const auto& c : commands) {
+      dialogs.messages.clear();
+      pages.setCurrentIndex(1);
+      const int before = browser.PageCount();
+      c.command();
+      EXPECT_EQ(pages.currentIndex(), 0) << c.address.toStdString();
+      ASSERT_EQ(browser.PageCount(), before + 1) << c.address.toStdString();
+      EXPECT_EQ(browser.CurrentIndex(), before);
+      EXPECT_EQ(Current().requestedUrl().toString(), c.address);
+      EXPECT_TRUE(dialogs.messages.empty());
+    }
+  }
 }
 
 }  // namespace
