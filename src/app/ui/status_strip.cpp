@@ -1,7 +1,9 @@
 #include "app/ui/status_strip.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include "app/status_names.h"
@@ -37,6 +39,10 @@ TStatusStrip::TStatusStrip(QWidget* parent)
   nick_->setCursor(Qt::PointingHandCursor);
   connect(nick_, &QPushButton::clicked, this, &TStatusStrip::NickClicked);
   users_->hide();
+  for (QLabel* clickable : {domain_icon_, domain_}) {
+    clickable->setCursor(Qt::PointingHandCursor);
+    clickable->installEventFilter(this);
+  }
 
   auto* top = new QHBoxLayout;
   top->addWidget(account_);
@@ -85,6 +91,16 @@ void TStatusStrip::SetDomain(const QString& address) {
   domain_->setProperty("registered", registered);
   // The registered and unregistered icons: the online and offline status pictures.
   domain_icon_->setPixmap(QPixmap::fromImage(ResourceImage(StatusImageFile(registered ? 1 : 0))));
+  domain_icon_->setToolTip(registered ? QStringLiteral("PPP域名(单击即可访问)") : QStringLiteral("未注册PPP域名"));
+}
+
+bool TStatusStrip::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (watched == domain_icon_) emit DomainIconClicked();
+    if (watched == domain_) emit DomainClicked();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TStatusStrip::SetTransferCounts(int downloads, int uploads) {

@@ -38,6 +38,12 @@ class TStatusStrip final : public QWidget {
 
  signals:
   void NickClicked();
+  // The personal domain's picture, and its text.
+  void DomainIconClicked();
+  void DomainClicked();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QLabel* account_;

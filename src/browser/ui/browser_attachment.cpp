@@ -9,6 +9,9 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <cstdlib>
 
+#include "app/ui/main_form.h"
+#include "app/ui/options_form.h"
+#include "app/ui/status_strip.h"
 #include "browser/ppp_cache.h"
 #include "browser/ui/web_form_main.h"
 #include "net/personal_domain.h"
@@ -76,13 +79,53 @@ void TBrowserAttachment::Opened(net::ui::TCorvaneClient& client, net::ui::Attach
   points.main.show_in_browser = [this](const QString& address) { ShowInBrowser(address); };
   points.main.open_in_new_page = [this](const QString& address) { OpenInNewPage(address); };
   points.main.ping_hidden = [this](const QString& address) { Browser().PingHidden(address.toStdString()); };
-  points.main.open_home_page = [this] {
-    ShowInBrowser(net::ui::CommunityHomePage({}, client_->Dm().Servers().Main().host));
-  };
+  points.main.open_home_page = [this] { OpenHomePage(); };
   // The community's forum and help pages, on the site the settings name.
   QMenu* help = client.MainForm().HelpMenu();
   help->addAction(QStringLiteral("岚川(Corvane)论坛"), help, [this] { ShowSitePage("/bbs"); });
   help->addAction(QStringLiteral("岚川(Corvane)在线帮助"), help, [this] { ShowSitePage("/help.asp"); });
+  AddPersonalPageCommands();
+}
+
+void TBrowserAttachment::AddPersonalPageCommands() {
+  app::ui::TMainForm& main = client_->MainForm();
+  QMenu* settings = main.SettingsMenu();
+  settings->addAction(QStringLiteral("访问我的个人电台主页"), settings, [this] { VisitPersonalPage(); })
+      ->setObjectName(QStringLiteral("visitPersonalPageAction"));
+  settings->addAction(QStringLiteral("建立我的个人电台主页"), settings, [this] { BuildPersonalPage(); })
+      ->setObjectName(QStringLiteral("buildPersonalPageAction"));
+  // The strip's domain: its picture leads to the domain's options page, its
+  // text to the personal page (when there is one).
+  app::ui::TStatusStrip& strip = main.Strip();
+  QObject::connect(&strip, &app::ui::TStatusStrip::DomainIconClicked, &strip,
+                   [this] { client_->OpenOptions(app::ui::TOptionsForm::kDomainPage); });
+  QObject::connect(&strip, &app::ui::TStatusStrip::DomainClicked, &strip, [this] {
+    if (!client_->State().Values().domain.empty()) VisitPersonalPage();
+  });
+}
+
+void TBrowserAttachment::OpenHomePage() {
+  // The forum login first, so the site's pages know the account.
+  if (site_hooks_.forum) site_hooks_.forum(0);
+  OpenInNewPage(net::ui::CommunityHomePage({}, client_->Dm().Servers().Main().host));
+}
+
+bool TBrowserAttachment::HasPersonalDomain() {
+  if (!client_->State().Values().domain.empty()) return true;
+  client_->Dialogs().ShowMessage(&client_->MainForm(), QStringLiteral("您未注册岚川域名，请立即注册!"),
+                                 QStringLiteral("未注册"), app::ui::MessageIcon::kWarning);
+  client_->OpenOptions(app::ui::TOptionsForm::kDomainPage);
+  return false;
+}
+
+void TBrowserAttachment::VisitPersonalPage() {
+  if (!HasPersonalDomain()) return;
+  OpenInNewPage(QStringLiteral("http://") + net::ui::DomainAddress(client_->State().Values().domain));
+}
+
+void TBrowserAttachment::BuildPersonalPage() {
+  if (!HasPersonalDomain()) return;
+  OpenInNewPage(QString::fromStdString(SiteBase() + "/wb/choose.asp"));
 }
 
 void TBrowserAttachment::SaveState(net::ui::TCorvaneClient& /*client*/) {

@@ -5,7 +5,8 @@
 // browser's five menus into the main menu's "网页" (usable only while that
 // page is in front) and the site's forum and help into "帮助". It opens the
 // texts a second copy hands over, chat links, profile visits and every
-// address another part shows (the main window's browser hooks), resolves
+// address another part shows (the main window's browser hooks), the
+// community home page and the user's personal radio page, resolves
 // personal-site names with the server, and forwards the community site's
 // action pages to the parts that own them through BrowserSiteHooks. At
 // shutdown the browser saves its lists and options and clears what its
@@ -32,7 +33,8 @@ struct BrowserSiteHooks {
   std::function<void(const QString& keywords)> keyword_search;
   // 0 download a music menu, 1 listen to a site song, 2 listen to a sung song.
   std::function<void(int kind, const QString& text)> music;
-  // 0 the forum's re-login page, 1 the site's upload page (the cover panel).
+  // 0 the forum's re-login page (and every other forum login), 1 the site's
+  // upload page (the cover panel).
   std::function<void(int kind)> forum;
   // 0 a station chosen on a page (its query), 1 a stream address.
   std::function<void(int kind, const QString& text)> radio;
@@ -72,8 +74,17 @@ class TBrowserAttachment final : public net::ui::ClientAttachment {
   // A handed-over text (second copy, chat link, profile visit) in the browser.
   void OpenText(const QString& text);
   void ShowWebPage();
+  // "岚川(Corvane)主页": the forum login in the current page, the home page
+  // in a new one.
+  void OpenHomePage();
+  // "访问我的个人电台主页" and "建立我的个人电台主页": a new page each; without a
+  // personal domain the user is sent to register one.
+  void VisitPersonalPage();
+  void BuildPersonalPage();
 
  private:
+  void AddPersonalPageCommands();
+  bool HasPersonalDomain();
   void Forward(const Interception& action);
   void ResolvePpp(const std::string& name, std::function<void(const std::string&)> answer);
   std::string SiteBase() const;

@@ -114,17 +114,20 @@ TWebFormMain::TWebFormMain(WebFormSetup setup, QWidget* parent)
   layout->addWidget(BuildToolBar());
   layout->addWidget(BuildAddressBar());
   layout->addWidget(BuildPageBar());
+  // Favourites, pages and the filter log side by side: in the main window's
+  // short first page every row of height goes to the pages.
   auto* body = new QSplitter(Qt::Horizontal);
+  body->setObjectName(QStringLiteral("webBody"));
+  body->setChildrenCollapsible(false);
   body->addWidget(BuildFavoritePanel());
-  auto* right = new QSplitter(Qt::Vertical);
   stack_ = new QStackedWidget;
   stack_->setObjectName(QStringLiteral("webPages"));
-  right->addWidget(stack_);
-  right->addWidget(BuildFilterPanel());
-  right->setStretchFactor(0, 1);
-  right->setSizes({600, 60});
-  body->addWidget(right);
+  body->addWidget(stack_);
+  body->addWidget(BuildFilterPanel());
+  body->setStretchFactor(0, 0);
   body->setStretchFactor(1, 1);
+  body->setStretchFactor(2, 0);
+  body->setSizes({kFavoritePanelWidth, 4 * kFavoritePanelWidth, kFilterPanelWidth});
   layout->addWidget(body, 1);
   layout->addWidget(BuildStatusBar());
 
@@ -509,7 +512,8 @@ QWidget* TWebFormMain::BuildStatusBar() {
 QWidget* TWebFormMain::BuildFilterPanel() {
   filter_panel_ = new QWidget;
   filter_panel_->setObjectName(QStringLiteral("PnlFilterUrl"));
-  filter_panel_->setMinimumHeight(52);
+  filter_panel_->setMinimumWidth(kFilterPanelWidth);
+  filter_panel_->setMaximumWidth(2 * kFilterPanelWidth);
   auto* column = new QVBoxLayout(filter_panel_);
   column->setContentsMargins(0, 0, 0, 0);
   filter_tree_ = new QTreeWidget;
@@ -545,7 +549,7 @@ QWidget* TWebFormMain::BuildFilterPanel() {
 
 QWidget* TWebFormMain::BuildFavoritePanel() {
   favorite_panel_ = new QWidget;
-  favorite_panel_->setMinimumWidth(200);
+  favorite_panel_->setMinimumWidth(kFavoritePanelWidth);
   auto* column = new QVBoxLayout(favorite_panel_);
   column->setContentsMargins(0, 0, 0, 0);
   favorite_tree_ = new QTreeWidget;

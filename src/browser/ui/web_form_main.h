@@ -78,6 +78,9 @@ class TWebFormMain final : public QWidget, public WebPageOwner {
  public:
   static constexpr std::int64_t kClosedPageLifeMs = 60000;
   static constexpr int kProgressWidth = 96;
+  // The favourites and the filter log beside the pages.
+  static constexpr int kFavoritePanelWidth = 200;
+  static constexpr int kFilterPanelWidth = 140;
 
   explicit TWebFormMain(WebFormSetup setup, QWidget* parent = nullptr);
   ~TWebFormMain() override;

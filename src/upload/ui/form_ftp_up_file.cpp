@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <utility>
 
 #include "upload/ui/form_sel_up_type.h"
 #include "upload/upload_account.h"
@@ -295,7 +296,15 @@ void TFormFtpUpFile::Cancel() { engine_->Cancel(); }
 
 void TFormFtpUpFile::SelectRadioUpload(const QString& query, int mode) {
   radio_ = RadioUploadFromQuery(S(query), mode);
+  const bool first_show = !refreshed_once_;
   ShowUploadPanel(true);
+  // The panel's first show lists the space: the file is chosen once the list
+  // (and with it the used space and the names already there) is in.
+  radio_waits_for_listing_ = first_show && engine_->Busy();
+  if (!radio_waits_for_listing_) ChooseRadioFile();
+}
+
+void TFormFtpUpFile::ChooseRadioFile() {
   if (RefuseWhenBusy() || Refused(CheckSpace(engine_->UsedBytes(), 0))) {
     radio_ = {};
     return;
@@ -322,6 +331,13 @@ void TFormFtpUpFile::OnFinished(const FtpOutcome& outcome) {
       } else if (list_->topLevelItemCount() == 0) {
         Message(QStringLiteral("文件刷新完成,但您还没有上传翻唱歌曲!"), QStringLiteral("刷新成功"),
                 MessageIcon::kInformation);
+      }
+      if (std::exchange(radio_waits_for_listing_, false)) {
+        if (done) {
+          ChooseRadioFile();
+        } else {
+          radio_ = {};
+        }
       }
       break;
     case FtpOperation::kUpload:

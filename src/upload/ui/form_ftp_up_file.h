@@ -67,6 +67,8 @@ class TFormFtpUpFile final : public QWidget {
 
  private:
   void Build();
+  // The file dialog of a radio page's upload, then the upload.
+  void ChooseRadioFile();
   bool RefuseWhenBusy();
   bool Refused(const std::optional<Refusal>& refusal);
   void OnFinished(const FtpOutcome& outcome);
@@ -82,6 +84,8 @@ class TFormFtpUpFile final : public QWidget {
   PendingUpload pending_;
   RadioUpload radio_;  // mode 0: none waiting
   bool refreshed_once_ = false;
+  // A radio page's upload waits for the space's first listing.
+  bool radio_waits_for_listing_ = false;
   std::int64_t progress_max_ = 0;
 
   QLabel* status_ = nullptr;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTest>
+#include <QTimer>
 #include <QWebEngineHistory>
 #include <QWebEngineView>
 #include <QtConcurrent/QtConcurrentRun>
@@ -23,6 +25,9 @@
 
 #include "app/recording_dialogs.h"
 #include "app/ui/main_form.h"
+#include "app/ui/options_form.h"
+#include "app/ui/status_strip.h"
+#include "app/window_geometry.h"
 #include "browser/ui/browser_attachment.h"
 #include "browser/ui/web_form_main.h"
 #include "client/ui/compose_client.h"
@@ -38,6 +43,7 @@
 #include "net/machine_registration_file.h"
 #include "net/personal_domain.h"
 #include "net/string_ciphers.h"
+#include "net/ui/community_site.h"
 #include "net/ui/corvane_client.h"
 #include "net/wire_text.h"
 #include "share/ui/search_page.h"
@@ -185,6 +191,24 @@ class BrowserClientTest : public ::testing::Test {
     WritePage(root / "long.html", "<html><head><title>" + std::string(300, 'w') + "</title></head><body></body></html>");
     WritePage(root / "retitle.html", "<html><head><title>before</title></head><body>"
                                      "<script>setTimeout(function(){document.title='after'}, 1000)</script></body></html>");
+  }
+
+  // Runs `command`, which opens the Options window; returns the page it
+  // opened on (-1 when none opened) and closes it.
+  int OptionsPageOpenedBy(const std::function<void()>& command) {
+    int page = -1;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (auto* form = qobject_cast<app::ui::TOptionsForm*>(QApplication::activeModalWidget())) {
+        poll.stop();
+        page = form->findChild<QTabWidget*>()->currentIndex();
+        form->reject();
+      }
+    });
+    poll.start();
+    command();
+    return page;
   }
 
   TWebFormMain& Browser() { return parts.browser->Browser(); }
@@ -576,6 +600,118 @@ TEST_F(BrowserClientTest, BrowsesTheCommunitySiteThroughTheClient) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return pages.currentWidget()->objectName() == "webPage"; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Current().title() == "plain"; }, 10000));
     chat->close();
+  }
+}
+
+TEST_F(BrowserClientTest, TheMainWindowsSiteCommandsUseTheBrowserPage) {
+  app::ui::TMainForm& main = client->MainForm();
+  main.show();
+  QTabWidget& pages = main.Pages();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return parts.browser->BrowserIfMade() != nullptr; }, 10000));
+  TWebFormMain& browser = Browser();
+  const QString base = QString::fromStdString(site);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return parts.upload->ForumLoggedIn(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return browser.Page(0)->title() == QStringLiteral("岚川论坛") && !browser.Page(0)->isLoading(); }, 10000));
+  CountForumLogins(browser);
+
+  {
+    SCOPED_TRACE("at the window's default size the web page's view gets most of the page");
+    main.setWindowState(Qt::WindowNoState);
+    main.resize(app::ui::TMainForm::kMinWidth, app::TWindowGeometry{}.main_height);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.height() == app::TWindowGeometry{}.main_height; }, 5000));
+    EXPECT_TRUE(browser.Filters().Entries().empty());
+    for (const bool filter_log_shown : {false, true}) {
+      browser.findChild<QWidget*>(QStringLiteral("PnlFilterUrl"))->setVisible(filter_log_shown);
+      QApplication::processEvents();
+      const QWidget* page = pages.widget(0);
+      const QWebEngineView* view = browser.View(browser.CurrentIndex());
+      EXPECT_GE(view->height() * 2, page->height())
+          << "filter log " << filter_log_shown << ": view " << view->height() << " of " << page->height();
+      EXPECT_GE(view->width() * 2, page->width()) << "view " << view->width() << " of " << page->width();
+    }
+  }
+
+  {
+    SCOPED_TRACE("\"岚川(Corvane)主页\" logs in to the forum and opens the home page beside it");
+    QAction* home = nullptr;
+    for (QAction* action : main.TrayMenu()->actions())
+      if (action->text() == QStringLiteral("岚川(Corvane)主页")) home = action;
+    ASSERT_NE(home, nullptr);
+    pages.setCurrentIndex(1);
+    const int before = browser.PageCount();
+    home->trigger();
+    EXPECT_EQ(pages.currentIndex(), 0);
+    ASSERT_EQ(browser.PageCount(), before + 1);
+    EXPECT_EQ(browser.CurrentIndex(), before);
+    EXPECT_EQ(Current().requestedUrl().toString(), net::ui::CommunityHomePage({}, "127.0.0.1"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return forum_logins == 1; }, 10000));
+    TWebPage& forum = *browser.Page(before - 1);
+    EXPECT_EQ(forum.requestedUrl().path(), QStringLiteral("/forum/login_user.asp"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return forum.title() == QStringLiteral("岚川论坛"); }, 10000));
+    EXPECT_TRUE(PageText(forum).contains(QStringLiteral("欢迎")));
+    EXPECT_EQ(Opened(), "") << "nothing went to the desktop's browser";
+    browser.CloseAllPages(false);
+  }
+
+  QAction* visit = main.MainMenu()->findChild<QAction*>(QStringLiteral("visitPersonalPageAction"));
+  QAction* build = main.MainMenu()->findChild<QAction*>(QStringLiteral("buildPersonalPageAction"));
+  ASSERT_NE(visit, nullptr);
+  ASSERT_NE(build, nullptr);
+  app::ui::TStatusStrip& strip = main.Strip();
+  QLabel* domain_icon = strip.findChild<QLabel*>(QStringLiteral("stripDomainIcon"));
+  QLabel* domain_text = strip.findChild<QLabel*>(QStringLiteral("stripDomain"));
+  ASSERT_NE(domain_icon, nullptr);
+  ASSERT_NE(domain_text, nullptr);
+
+  {
+    SCOPED_TRACE("without a personal domain the personal-radio commands ask for one");
+    ASSERT_TRUE(client->State().Values().domain.empty());
+    EXPECT_EQ(visit->text(), QStringLiteral("访问我的个人电台主页"));
+    EXPECT_EQ(build->text(), QStringLiteral("建立我的个人电台主页"));
+    EXPECT_EQ(domain_icon->toolTip(), QStringLiteral("未注册PPP域名"));
+    for (QAction* command : {visit, build}) {
+      dialogs.messages.clear();
+      const int before = browser.PageCount();
+      EXPECT_EQ(OptionsPageOpenedBy([&] { command->trigger(); }), app::ui::TOptionsForm::kDomainPage)
+          << command->text().toStdString();
+      ASSERT_EQ(dialogs.messages.size(), 1u);
+      EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("您未注册岚川域名，请立即注册!"));
+      EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("未注册"));
+      EXPECT_EQ(browser.PageCount(), before);
+    }
+    // The strip's text does nothing without a name; its picture opens the domain's options.
+    const int before = browser.PageCount();
+    QTest::mouseClick(domain_text, Qt::LeftButton);
+    EXPECT_EQ(browser.PageCount(), before);
+    EXPECT_EQ(OptionsPageOpenedBy([&] { QTest::mouseClick(domain_icon, Qt::LeftButton); }),
+              app::ui::TOptionsForm::kDomainPage);
+  }
+
+  {
+    SCOPED_TRACE("with a personal domain they open its radio page and the site's page that builds it");
+    client->State().SetDomain("Alice");
+    main.SetDomainAddress(net::ui::DomainAddress("Alice"));
+    EXPECT_EQ(domain_icon->toolTip(), QStringLiteral("PPP域名(单击即可访问)"));
+    const QString personal = QStringLiteral("http://") + net::ui::DomainAddress("alice") + QStringLiteral("/");
+    ASSERT_TRUE(personal.startsWith(QStringLiteral("http://alice.")));
+    const struct {
+      std::function<void()> command;
+      QString address;
+    } commands[] = {{[&] { visit->trigger(); }, personal},
+                    {[&] { build->trigger(); }, base + "/wb/choose.asp"},
+                    {[&] { QTest::mouseClick(domain_text, Qt::LeftButton); }, personal}};
+    for (const auto& c : commands) {
+      dialogs.messages.clear();
+      pages.setCurrentIndex(1);
+      const int before = browser.PageCount();
+      c.command();
+      EXPECT_EQ(pages.currentIndex(), 0) << c.address.toStdString();
+      ASSERT_EQ(browser.PageCount(), before + 1) << c.address.toStdString();
+      EXPECT_EQ(browser.CurrentIndex(), before);
+      EXPECT_EQ(Current().requestedUrl().toString(), c.address);
+      EXPECT_TRUE(dialogs.messages.empty());
+    }
   }
 }
 

@@ -4,12 +4,14 @@
 // which lists the space; an upload through the type window arrives whole and
 // shows on the account's site page, which the panel opens in the browser;
 // rename and delete follow; and the forum login at start is greeted by the
-// site in the browser.
+// site in the browser. An upload asked by the site's radio pages is
+// registered with the radio site through the browser's hidden page.
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -19,6 +21,7 @@
 #include <QTimer>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QUrlQuery>
 #include <QWebEngineView>
 
 #include "app/recording_dialogs.h"
@@ -169,6 +172,73 @@ TEST_F(UploadPanelTest, TheMenuShowsTheSpaceAndEveryCommandWorksAgainstTheRealSe
   EXPECT_EQ(first->requestedUrl().toString().toStdString(), upload->LastForumAddress());
   ASSERT_TRUE(QTest::qWaitFor([&] { return first->title() == QStringLiteral("岚川论坛"); }, 20000));
   EXPECT_TRUE(PageText(*Web().Page(0)).contains(QStringLiteral("欢迎 singer")));
+}
+
+TEST_F(UploadPanelTest, ARadioPagesUploadIsRegisteredWithTheRadioSiteThroughTheHiddenPage) {
+  const std::string song(120'000, 'r');
+  corvane::testing::WriteFileBytes(dir / "radio song.mp3", song);
+  const QString chosen = QString::fromStdString((dir / "radio song.mp3").string());
+  // The file dialog and the type window are answered as a user would.
+  QTimer answer;
+  answer.setInterval(20);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+      files->selectFile(chosen);
+      static_cast<QDialog*>(files)->accept();  // QFileDialog keeps its own accept() protected
+    } else if (auto* type = qobject_cast<TFormSelUpType*>(modal)) {
+      type->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    }
+  });
+  answer.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return upload->ForumLoggedIn(); }, 10000));
+  const QString site = QStringLiteral("http://127.0.0.1:%1").arg(server->HttpPort());
+  QWebEnginePage* hidden = Web().CounterPage();
+  ASSERT_NE(hidden, nullptr);
+  auto saved_with = [&](const QString& path) {
+    return QTest::qWaitFor([&] { return hidden->requestedUrl().path() == path; }, 20000);
+  };
+  auto saved_value = [&](const char* key) {
+    return QUrlQuery(hidden->requestedUrl()).queryItemValue(QLatin1String(key), QUrl::FullyDecoded);
+  };
+
+  {
+    SCOPED_TRACE("a station's file choice uploads the song, then its save page loads unseen");
+    EXPECT_FALSE(Panel().isVisible());
+    Web().Go(site +
+             "/radio/selectfile.asp?RdPlay_Maker=dj&RdPlay_record=Rec%20One&RdPlay_content=hi&RdPlay_class=7");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !dialogs.messages.empty() && dialogs.messages.back().title == QStringLiteral("上传成功"); },
+        60000))
+        << (dialogs.messages.empty() ? std::string() : dialogs.messages.back().text.toStdString());
+    EXPECT_TRUE(Panel().isVisible());
+    EXPECT_EQ(corvane::testing::ReadFileBytes(ftp.Space() / "10000" / "radio song.mp3"), song);
+    ASSERT_TRUE(saved_with(QStringLiteral("/radio/Upload_Play_Save.asp")))
+        << hidden->requestedUrl().toString().toStdString();
+    EXPECT_EQ(saved_value("RdPlay_name"), QStringLiteral("radio song.mp3"));
+    EXPECT_EQ(saved_value("RdPlay_size"), QString::number(song.size()));
+    EXPECT_EQ(saved_value("RdPlay_record"), QStringLiteral("rec one"));  // the browser reads site queries lower-cased
+    EXPECT_EQ(saved_value("RdPlay_content"), QStringLiteral("hi"));
+    EXPECT_EQ(saved_value("RdPlay_class"), QStringLiteral("7"));
+    EXPECT_FALSE(QUrlQuery(hidden->requestedUrl()).hasQueryItem(QStringLiteral("RdPlay_maker")));
+    EXPECT_NE(CurrentPage().requestedUrl().path(), QStringLiteral("/radio/Upload_Play_Save.asp"));
+  }
+
+  {
+    SCOPED_TRACE("from the station's admin page a song already in the space is registered at once");
+    dialogs.messages.clear();
+    Web().Go(site +
+             "/radio/admin/Play/SelectFile.asp?RdPlay_maker=dj&RdPlay_record=r2&RdPlay_content=c2&RdPlay_class=8");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.messages.empty(); }, 20000));
+    EXPECT_EQ(dialogs.messages.back().text, QStringLiteral("文件名已存在,不用再上传!"));
+    EXPECT_EQ(dialogs.messages.back().title, QStringLiteral("文件存在"));
+    ASSERT_TRUE(saved_with(QStringLiteral("/radio/admin/Play/Play_Add_save.asp")))
+        << hidden->requestedUrl().toString().toStdString();
+    EXPECT_EQ(saved_value("RdPlay_name"), QStringLiteral("radio song.mp3"));
+    EXPECT_EQ(saved_value("RdPlay_maker"), QStringLiteral("dj"));
+    EXPECT_EQ(saved_value("RdPlay_record"), QStringLiteral("r2"));
+    EXPECT_EQ(saved_value("RdPlay_class"), QStringLiteral("8"));
+  }
 }
 
 }  // namespace
