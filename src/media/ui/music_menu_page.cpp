@@ -455,7 +455,8 @@ void TMusicMenuPage::Inform(const QString& text, const QString& caption) {
 
 void TMusicMenuPage::ReportTreeResult(MenuResult result, const QString& exists_text, const QString& exists_caption) {
   switch (result) {
-    case MenuResult::kExists: Inform(exists_text, exists_caption); break;
+    case MenuResult::kExists:
+    case MenuResult::kFileTaken: Inform(exists_text, exists_caption); break;
     case MenuResult::kReservedName: Inform(QStringLiteral("音乐菜单名不能和系统分类相同."), QStringLiteral("重复")); break;
     case MenuResult::kBadName:
       Inform(QStringLiteral("名称不能为空,也不能含有 \\ / : * ? \" < > | 等字符."), QStringLiteral("名称出错"));
