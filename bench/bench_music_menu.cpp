@@ -96,6 +96,7 @@ void BM_MenuOf10000Items(benchmark::State& state) {
   media::ui::TPlayerForm strip(QStringLiteral("null"), {});
   Longest construct, show, scroll;
   double longest_turn_ms = 0;
+  double longest_turn_cpu_ms = 0;
   double read_ms = 0;
   double read_cpu_ms = 0;
   for (auto _ : state) {
@@ -113,18 +114,22 @@ void BM_MenuOf10000Items(benchmark::State& state) {
     // fill among them) are timed by the gaps between ticks of a 1 ms timer.
     QElapsedTimer turn;
     turn.start();
+    double turn_cpu = ThreadCpuMs();
+    const auto end_turn = [&] {
+      longest_turn_ms = std::max(longest_turn_ms, turn.nsecsElapsed() / 1e6);
+      longest_turn_cpu_ms = std::max(longest_turn_cpu_ms, ThreadCpuMs() - turn_cpu);
+      turn.restart();
+      turn_cpu = ThreadCpuMs();
+    };
     QTimer ticks;
     ticks.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-      longest_turn_ms = std::max(longest_turn_ms, turn.nsecsElapsed() / 1e6);
-      turn.restart();
-    });
+    QObject::connect(&ticks, &QTimer::timeout, end_turn);
     ticks.start(1);
     QEventLoop until_built;
     QObject::connect(page, &media::ui::TMusicMenuPage::TreeBuilt, &until_built, &QEventLoop::quit);
     if (!page->Built()) until_built.exec();
     ticks.stop();
-    longest_turn_ms = std::max(longest_turn_ms, turn.nsecsElapsed() / 1e6);
+    end_turn();
     read_ms = std::max(read_ms, reading.nsecsElapsed() / 1e6);
     read_cpu_ms = std::max(read_cpu_ms, ProcessCpuMs() - process_cpu);
     QTest::qWait(50);
@@ -150,6 +155,7 @@ void BM_MenuOf10000Items(benchmark::State& state) {
   state.counters["construct_page_ms"] = construct.wall_ms;
   state.counters["construct_page_cpu_ms"] = construct.cpu_ms;
   state.counters["longest_turn_while_reading_ms"] = longest_turn_ms;
+  state.counters["longest_turn_while_reading_cpu_ms"] = longest_turn_cpu_ms;
   state.counters["read_tree_ms"] = read_ms;
   state.counters["read_tree_process_cpu_ms"] = read_cpu_ms;
   state.counters["show_menu_ms"] = show.wall_ms;
