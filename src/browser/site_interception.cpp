@@ -76,32 +76,37 @@ std::string FormText(std::string_view rest, TextForm form) {
 
 }  // namespace
 
-CounterParts TakeCounterParts(std::string_view lower_address) {
-  CounterParts parts{std::string(lower_address), {}};
-  for (std::size_t at = parts.address.find("ext="); at != std::string::npos; at = parts.address.find("ext=", at)) {
+CounterParts TakeCounterParts(std::string_view address) {
+  CounterParts parts{std::string(address), {}};
+  // Found in a lower-cased copy kept in step with the address: both lose the same bytes.
+  std::string lower = app::AsciiLower(address);
+  for (std::size_t at = lower.find("ext="); at != std::string::npos; at = lower.find("ext=", at)) {
     const std::size_t value = at + 4;
-    const std::size_t amp = parts.address.find('&', value);
-    const std::size_t end = amp == std::string::npos ? parts.address.size() : amp;
+    const std::size_t amp = lower.find('&', value);
+    const std::size_t end = amp == std::string::npos ? lower.size() : amp;
     if (end > value) parts.counters.push_back(parts.address.substr(value, end - value));
-    parts.address.erase(at, (amp == std::string::npos ? end : amp + 1) - at);
+    const std::size_t cut = (amp == std::string::npos ? end : amp + 1) - at;
+    parts.address.erase(at, cut);
+    lower.erase(at, cut);
   }
   return parts;
 }
 
-Interception MatchSiteAddress(std::string_view lower_address, const SiteHosts& hosts) {
+Interception MatchSiteAddress(std::string_view address, const SiteHosts& hosts) {
+  const std::string lower = app::AsciiLower(address);
   for (const char* scheme : kStreamSchemes)
-    if (lower_address.starts_with(scheme)) return {SiteAction::kRadio, 1, std::string(lower_address), true};
+    if (lower.starts_with(scheme)) return {SiteAction::kRadio, 1, std::string(address), true};
   const std::string site = BaseOf(hosts.site);
   const std::string radio = BaseOf(hosts.radio_service);
   if (!site.empty())
     for (const char* page : kUploadPages)
-      if (lower_address == site + page) return {SiteAction::kForum, 1, {}, true};
+      if (lower == site + page) return {SiteAction::kForum, 1, {}, true};
   for (const SitePrefix& entry : kPrefixes) {
     const std::string& base = entry.radio_service ? radio : site;
     if (base.empty()) continue;
     const std::string prefix = base + entry.path;
-    if (!lower_address.starts_with(prefix)) continue;
-    return {entry.action, entry.param, FormText(lower_address.substr(prefix.size()), entry.form), entry.cancel};
+    if (!lower.starts_with(prefix)) continue;
+    return {entry.action, entry.param, FormText(address.substr(prefix.size()), entry.form), entry.cancel};
   }
   return {};
 }

@@ -34,15 +34,18 @@ struct SiteHosts {
   std::string radio_service;  // empty: none
 };
 
-// A lower-cased address with every "ext=" part taken out; each part's value
-// (up to the next "&", or the end) is a counter page to visit on the side.
+// An address with every "ext=" part (found whatever its case) taken out;
+// each part's value (up to the next "&", or the end) is a counter page to
+// visit on the side. Address and values keep their case.
 struct CounterParts {
   std::string address;
   std::vector<std::string> counters;
 };
-CounterParts TakeCounterParts(std::string_view lower_address);
+CounterParts TakeCounterParts(std::string_view address);
 
-// The action for a lower-cased address (counter parts already taken out).
-Interception MatchSiteAddress(std::string_view lower_address, const SiteHosts& hosts);
+// The action for an address (counter parts already taken out). Scheme, host
+// and the site's page paths match whatever their case; the text handed on
+// keeps its case, so a menu title or a song name arrives as it was written.
+Interception MatchSiteAddress(std::string_view address, const SiteHosts& hosts);
 
 }  // namespace corvane::browser

@@ -5,6 +5,7 @@
 
 #include "app/text_list.h"
 #include "media/menu_file.h"
+#include "share/file_id.h"
 
 namespace corvane::media {
 namespace {
@@ -89,11 +90,11 @@ bool MenuTree::MenuNameTaken(const std::string& name, const TAMusicList* except)
 
 // File names compared as a case-blind file system would, so two menus never
 // share one file wherever the folder lies.
-bool MenuTree::MenuFileTaken(const std::filesystem::path& file) const {
+bool MenuTree::MenuFileTaken(const std::filesystem::path& file, const TAMusicList* except) const {
   const std::string name = app::AsciiLower(file.filename().string());
   for (const auto& group : groups_)
     for (const auto& menu : group->menus)
-      if (app::AsciiLower(menu->File().filename().string()) == name) return true;
+      if (menu.get() != except && app::AsciiLower(menu->File().filename().string()) == name) return true;
   return false;
 }
 
@@ -162,8 +163,13 @@ MenuResult MenuTree::RenameMenu(int group, int menu, const std::string& name) {
   if (menu < 0 || menu >= static_cast<int>(Group(group).menus.size())) return MenuResult::kDone;
   TAMusicList& held = *Group(group).menus[static_cast<std::size_t>(menu)];
   if (const MenuResult check = CheckMenuName(name, &held); check != MenuResult::kDone) return check;
+  // The file keeps naming the menu's author: a menu downloaded from the
+  // forum stays that author's menu under its new name.
+  const std::string file = MenuFileName(name, held.header.AuthorID);
+  if (!share::IsBareFileName(file)) return MenuResult::kBadName;
+  if (MenuFileTaken(folder_ / file, &held)) return MenuResult::kFileTaken;
   const std::filesystem::path old = held.File();
-  held.SetFile(folder_ / MenuFileName(name, account_));
+  held.SetFile(folder_ / file);
   // The new file first, so a failed write loses nothing.
   if (!WriteMenuFile(held)) {
     held.SetFile(old);

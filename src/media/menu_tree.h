@@ -64,6 +64,8 @@ class MenuTree {
   MenuResult RenameGroup(int group, const std::string& name);
   MenuResult DeleteGroup(int group);
   MenuResult AddMenu(int group, const std::string& name);
+  // The new file is the new name, "-" and the menu's author (AuthorID):
+  // kFileTaken when another menu is kept in it.
   MenuResult RenameMenu(int group, int menu, const std::string& name);
   MenuResult DeleteMenu(int group, int menu);
   // Moves a menu before another menu (`before_menu` == its group's count: to
@@ -81,7 +83,7 @@ class MenuTree {
   std::unique_ptr<TAMusicList> OpenMenu(const std::string& name);
   bool GroupNameTaken(const std::string& name, int except) const;
   bool MenuNameTaken(const std::string& name, const TAMusicList* except) const;
-  bool MenuFileTaken(const std::filesystem::path& file) const;
+  bool MenuFileTaken(const std::filesystem::path& file, const TAMusicList* except = nullptr) const;
   MenuResult CheckMenuName(const std::string& name, const TAMusicList* except) const;
 
   std::filesystem::path folder_;

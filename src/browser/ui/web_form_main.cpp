@@ -980,7 +980,7 @@ bool TWebFormMain::BeforeNavigate(TWebPage& page, const QUrl& url, bool main_fra
     if (!page.stamp) page.stamp = NowMs() + kFirstNavigationAheadMs;
   }
   // 2. Counter pages ride along in "ext=" parts.
-  const CounterParts parts = TakeCounterParts(app::AsciiLower(address));
+  const CounterParts parts = TakeCounterParts(address);
   if (!embedded_) return true;
   for (const std::string& counter : parts.counters) PingHidden(counter);
   // 3. The site's action pages.

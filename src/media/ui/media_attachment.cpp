@@ -236,8 +236,8 @@ void TMediaAttachment::BuildMusicPage(net::ui::TCorvaneClient& client) {
   net_hooks.listen = [this](const std::string& name, std::int64_t size) {
     music_->AddToListenedMenu(name, size, (transfers_.DefaultDownloadFolder() / "音乐" / name).string(), std::nullopt);
   };
-  menu_net_ = std::make_unique<TMenuNetActions>(music_->Tree(), client.Dialogs(), client.MachineFolder(), std::move(net_hooks),
-                                                music_);
+  menu_net_ = std::make_unique<TMenuNetActions>([this]() -> MenuTree& { return music_->Tree(); }, client.Dialogs(),
+                                                client.MachineFolder(), std::move(net_hooks), music_);
   auto* layout = host->layout() ? host->layout() : new QVBoxLayout(host);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(music_);

@@ -25,9 +25,9 @@ std::string Decoded(const QString& text) { return QUrl::fromPercentEncoding(text
 
 }  // namespace
 
-TMenuNetActions::TMenuNetActions(MenuTree& tree, app::ui::UserDialogs& dialogs, std::filesystem::path machine_folder,
+TMenuNetActions::TMenuNetActions(std::function<MenuTree&()> tree, app::ui::UserDialogs& dialogs, std::filesystem::path machine_folder,
                                  MenuNetHooks hooks, QWidget* window)
-    : tree_(tree),
+    : tree_(std::move(tree)),
       dialogs_(dialogs),
       machine_folder_(std::move(machine_folder)),
       hooks_(std::move(hooks)),
@@ -43,7 +43,7 @@ void TMenuNetActions::Upload(TAMusicList& menu) {
   facts.own_account = hooks_.own_account ? hooks_.own_account() : std::string();
   facts.points = hooks_.points ? hooks_.points() : 0;
   // Only the two system menus live in "我的最爱".
-  facts.system_group = MenuTree::IsSystemGroup(tree_.GroupOf(menu));
+  facts.system_group = MenuTree::IsSystemGroup(tree_().GroupOf(menu));
   facts.uploads_today = counter.Read(today);
   const MenuUploadDialogs dialogs{
       [this](const MenuUploadRefusal& refusal) {
@@ -89,11 +89,11 @@ void TMenuNetActions::DownloadForumMenu(const std::string& cleaned) {
   }
   const QString address = hooks_.browser_address ? hooks_.browser_address() : QString();
   for (;;) {
-    TFormDownMenu form(tree_, Q(cleaned), address, window_);
+    TFormDownMenu form(tree_(), Q(cleaned), address, window_);
     if (form.exec() != QDialog::Accepted) return;
-    std::unique_ptr<TAMusicList> menu = ToMusicList(parsed, tree_.Folder(), address.toStdString());
+    std::unique_ptr<TAMusicList> menu = ToMusicList(parsed, tree_().Folder(), address.toStdString());
     TAMusicList& added = *menu;
-    switch (tree_.AdoptMenu(form.ChosenGroup(), std::move(menu))) {
+    switch (tree_().AdoptMenu(form.ChosenGroup(), std::move(menu))) {
       case MenuResult::kDone:
         if (hooks_.show_menu) hooks_.show_menu(added);
         dialogs_.ShowMessage(window_, QStringLiteral("下载音乐菜单成功!"), QStringLiteral("下载成功"),
@@ -129,7 +129,7 @@ void TMenuNetActions::ListenToSiteSong(const std::string& name, std::int64_t siz
 }
 
 bool TMenuNetActions::AddToChosenMenu(const std::string& name, std::int64_t size) {
-  TFormSelMusicList form(tree_, dialogs_, window_);
+  TFormSelMusicList form(tree_(), dialogs_, window_);
   if (form.exec() != QDialog::Accepted || !form.Chosen()) return false;
   TAMusicList& menu = *form.Chosen();
   // A network item: the holder's path names nothing on this machine.

@@ -33,8 +33,10 @@ struct MenuNetHooks {
 
 class TMenuNetActions {
  public:
-  // `tree` (the page's) and `dialogs` must outlive this; dialogs open over `window`.
-  TMenuNetActions(MenuTree& tree, app::ui::UserDialogs& dialogs, std::filesystem::path machine_folder,
+  // `tree` gives the page's tree once it is read (asked only when needed,
+  // so making this never waits for it); `dialogs` must outlive this; dialogs
+  // open over `window`.
+  TMenuNetActions(std::function<MenuTree&()> tree, app::ui::UserDialogs& dialogs, std::filesystem::path machine_folder,
                   MenuNetHooks hooks, QWidget* window);
 
   // "上传(&Q)" on the shown menu.
@@ -51,7 +53,7 @@ class TMenuNetActions {
   void DownloadForumMenu(const std::string& cleaned);
   void ListenToSiteSong(const std::string& name, std::int64_t size);
 
-  MenuTree& tree_;
+  std::function<MenuTree&()> tree_;
   app::ui::UserDialogs& dialogs_;
   std::filesystem::path machine_folder_;
   MenuNetHooks hooks_;

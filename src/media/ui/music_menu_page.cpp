@@ -75,8 +75,12 @@ TMusicMenuPage::TMusicMenuPage(std::unique_ptr<MenuTree> tree, Player& player, a
                                MusicPageHooks hooks, QWidget* parent)
     : QWidget(parent), tree_(std::move(tree)), player_(player), dialogs_(dialogs), hooks_(std::move(hooks)) {
   setObjectName(QStringLiteral("MusicMenuPage"));
-  tree_->Build();
-  shown_ = &tree_->Downloaded();
+  // The menu files are read on a worker, so a long menu never holds up the
+  // window; whatever needs the tree before that ends waits for it.
+  loading_ = std::async(std::launch::async, [this, tree = tree_.get()] {
+    tree->Build();
+    QMetaObject::invokeMethod(this, [this] { EnsureBuilt(); }, Qt::QueuedConnection);
+  });
   save_order_timer_ = new QTimer(this);
   save_order_timer_->setObjectName(QStringLiteral("TimerSavePlayOrd"));
   save_order_timer_->setSingleShot(true);
@@ -107,11 +111,21 @@ TMusicMenuPage::TMusicMenuPage(std::unique_ptr<MenuTree> tree, Player& player, a
   layout->addWidget(splitter);
   ArrangeForWidth(width());
   BuildPopups();
-  RebuildTree();
-  SelectMenu(tree_->Downloaded());
 }
 
-TMusicMenuPage::~TMusicMenuPage() = default;
+// The worker still holds the tree; it posts to this page only before it ends.
+TMusicMenuPage::~TMusicMenuPage() {
+  if (loading_.valid()) loading_.wait();
+}
+
+void TMusicMenuPage::EnsureBuilt() {
+  if (!loading_.valid()) return;
+  loading_.get();  // waits only when the worker is still reading
+  shown_ = &tree_->Downloaded();
+  RebuildTree();
+  SelectMenu(tree_->Downloaded());
+  emit TreeBuilt();
+}
 
 void TMusicMenuPage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
@@ -341,7 +355,7 @@ void TMusicMenuPage::RebuildTree() {
   // The selected node stays selected when it still exists, else the shown menu is.
   const auto [old_group, old_menu] = SelectedNode();
   const MenuGroup* kept_group =
-      old_group >= 0 && old_group < tree_->GroupCount() ? &tree_->Group(old_group) : nullptr;
+      old_group >= 0 && old_group < Tree().GroupCount() ? &Tree().Group(old_group) : nullptr;
   const TAMusicList* kept_menu =
       kept_group && old_menu >= 0 && old_menu < static_cast<int>(kept_group->menus.size())
           ? kept_group->menus[static_cast<std::size_t>(old_menu)].get()
@@ -353,8 +367,8 @@ void TMusicMenuPage::RebuildTree() {
   root->setData(0, kGroupRole, -1);
   root->setData(0, kMenuRole, -1);
   root->setFlags(root->flags() & ~Qt::ItemIsDragEnabled);
-  for (int g = 0; g < tree_->GroupCount(); ++g) {
-    const MenuGroup& group = tree_->Group(g);
+  for (int g = 0; g < Tree().GroupCount(); ++g) {
+    const MenuGroup& group = Tree().Group(g);
     auto* group_item = new QTreeWidgetItem(root, {Q(group.name)});
     group_item->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
     group_item->setData(0, kGroupRole, g);
@@ -370,12 +384,12 @@ void TMusicMenuPage::RebuildTree() {
   }
   menus_view_->expandAll();
   rebuilding_ = false;
-  QTreeWidgetItem* selected = ItemOf(*shown_);
+  QTreeWidgetItem* selected = ItemOf(Shown());
   for (QTreeWidgetItemIterator it(menus_view_); *it && kept_group; ++it) {
     const int g = (*it)->data(0, kGroupRole).toInt();
     const int m = (*it)->data(0, kMenuRole).toInt();
-    if (g < 0 || &tree_->Group(g) != kept_group) continue;
-    if ((kept_menu && m >= 0 && tree_->Group(g).menus[static_cast<std::size_t>(m)].get() == kept_menu) ||
+    if (g < 0 || &Tree().Group(g) != kept_group) continue;
+    if ((kept_menu && m >= 0 && Tree().Group(g).menus[static_cast<std::size_t>(m)].get() == kept_menu) ||
         (!kept_menu && m < 0)) {
       selected = *it;
       break;
@@ -396,13 +410,15 @@ QTreeWidgetItem* TMusicMenuPage::ItemOf(const TAMusicList& menu) const {
   return nullptr;
 }
 
-std::pair<int, int> TMusicMenuPage::SelectedNode() const {
+std::pair<int, int> TMusicMenuPage::SelectedNode() {
+  EnsureBuilt();
   const QTreeWidgetItem* item = menus_view_->currentItem();
   if (!item) return {-1, -1};
   return {item->data(0, kGroupRole).toInt(), item->data(0, kMenuRole).toInt()};
 }
 
 bool TMusicMenuPage::SelectMenu(const TAMusicList& menu) {
+  EnsureBuilt();
   QTreeWidgetItem* item = ItemOf(menu);
   if (!item) return false;
   {
@@ -411,7 +427,7 @@ bool TMusicMenuPage::SelectMenu(const TAMusicList& menu) {
     menus_view_->setCurrentItem(item);
   }
   RefreshTreeCommands();
-  ShowMenu(*tree_->Group(item->data(0, kGroupRole).toInt()).menus[static_cast<std::size_t>(item->data(0, kMenuRole).toInt())]);
+  ShowMenu(*Tree().Group(item->data(0, kGroupRole).toInt()).menus[static_cast<std::size_t>(item->data(0, kMenuRole).toInt())]);
   return true;
 }
 
@@ -419,7 +435,7 @@ void TMusicMenuPage::OnTreeSelection() {
   if (rebuilding_) return;
   RefreshTreeCommands();
   const auto [group, menu] = SelectedNode();
-  if (group >= 0 && menu >= 0) ShowMenu(*tree_->Group(group).menus[static_cast<std::size_t>(menu)]);
+  if (group >= 0 && menu >= 0) ShowMenu(*Tree().Group(group).menus[static_cast<std::size_t>(menu)]);
 }
 
 void TMusicMenuPage::ShowMenu(TAMusicList& menu) {
@@ -431,9 +447,9 @@ void TMusicMenuPage::ShowMenu(TAMusicList& menu) {
 }
 
 void TMusicMenuPage::ShowDetails() {
-  const MenuHeader& header = shown_->header;
-  menu_name_->setText(Q(shown_->Name()));
-  count_->setText(QString::number(shown_->Count()));
+  const MenuHeader& header = Shown().header;
+  menu_name_->setText(Q(Shown().Name()));
+  count_->setText(QString::number(Shown().Count()));
   author_id_->setText(Q(header.AuthorID));
   author_nick_->setText(Q(header.AuthorNick));
   build_time_->setText(Q(header.BuildTime));
@@ -447,7 +463,7 @@ void TMusicMenuPage::ShowDetails() {
   edit_->setEnabled(own);
 }
 
-bool TMusicMenuPage::OwnMenu() const { return shown_->header.AuthorID == tree_->Account(); }
+bool TMusicMenuPage::OwnMenu() { return Shown().header.AuthorID == Tree().Account(); }
 
 void TMusicMenuPage::Inform(const QString& text, const QString& caption) {
   dialogs_.ShowMessage(this, text, caption, MessageIcon::kInformation);
@@ -455,7 +471,8 @@ void TMusicMenuPage::Inform(const QString& text, const QString& caption) {
 
 void TMusicMenuPage::ReportTreeResult(MenuResult result, const QString& exists_text, const QString& exists_caption) {
   switch (result) {
-    case MenuResult::kExists: Inform(exists_text, exists_caption); break;
+    case MenuResult::kExists:
+    case MenuResult::kFileTaken: Inform(exists_text, exists_caption); break;
     case MenuResult::kReservedName: Inform(QStringLiteral("音乐菜单名不能和系统分类相同."), QStringLiteral("重复")); break;
     case MenuResult::kBadName:
       Inform(QStringLiteral("名称不能为空,也不能含有 \\ / : * ? \" < > | 等字符."), QStringLiteral("名称出错"));
@@ -471,7 +488,7 @@ void TMusicMenuPage::ReportTreeResult(MenuResult result, const QString& exists_t
 void TMusicMenuPage::AddGroup() {
   const auto name = dialogs_.InputText(this, QStringLiteral("新增分类"), QStringLiteral("请输入新增的分类名称:"), {});
   if (!name) return;
-  ReportTreeResult(tree_->AddGroup(name->trimmed().toStdString()),
+  ReportTreeResult(Tree().AddGroup(name->trimmed().toStdString()),
                    QStringLiteral("分类: ") + name->trimmed() + QStringLiteral(" 已存在,不能再增加."), QStringLiteral("重复"));
 }
 
@@ -479,22 +496,22 @@ void TMusicMenuPage::RenameGroup() {
   const auto [group, menu] = SelectedNode();
   if (group <= 0 || menu >= 0) return;
   const auto name = dialogs_.InputText(this, QStringLiteral("修改分类"), QStringLiteral("请输入修改的分类名称:"),
-                                       Q(tree_->Group(group).name));
+                                       Q(Tree().Group(group).name));
   if (!name) return;
-  ReportTreeResult(tree_->RenameGroup(group, name->trimmed().toStdString()),
+  ReportTreeResult(Tree().RenameGroup(group, name->trimmed().toStdString()),
                    QStringLiteral("分类: ") + name->trimmed() + QStringLiteral(" 已存在,不能进行修改."), QStringLiteral("重复"));
 }
 
 void TMusicMenuPage::DeleteGroup() {
   const auto [group, menu] = SelectedNode();
   if (group <= 0 || menu >= 0) return;
-  if (!tree_->Group(group).menus.empty()) {
+  if (!Tree().Group(group).menus.empty()) {
     Inform(QStringLiteral("此分类下存在音乐菜单,不能删除!"), QStringLiteral("不能删除"));
     return;
   }
-  if (!dialogs_.Ask(this, QStringLiteral("您是否要删除分类: ") + Q(tree_->Group(group).name), QStringLiteral("删除")))
+  if (!dialogs_.Ask(this, QStringLiteral("您是否要删除分类: ") + Q(Tree().Group(group).name), QStringLiteral("删除")))
     return;
-  ReportTreeResult(tree_->DeleteGroup(group), {}, {});
+  ReportTreeResult(Tree().DeleteGroup(group), {}, {});
 }
 
 void TMusicMenuPage::AddMenu() {
@@ -508,19 +525,19 @@ void TMusicMenuPage::AddMenu() {
       dialogs_.InputText(this, QStringLiteral("新增音乐菜单"), QStringLiteral("请输入新增的音乐菜单名称:"), {});
   if (!name) return;
   const QString shown = name->trimmed();
-  ReportTreeResult(tree_->AddMenu(group, shown.toStdString()),
+  ReportTreeResult(Tree().AddMenu(group, shown.toStdString()),
                    QStringLiteral("音乐菜单: ") + shown + QStringLiteral(" 已存在,不能再增加."), QStringLiteral("重复"));
 }
 
 void TMusicMenuPage::RenameMenu() {
   const auto [group, menu] = SelectedNode();
   if (group <= 0 || menu < 0) return;
-  TAMusicList& held = *tree_->Group(group).menus[static_cast<std::size_t>(menu)];
+  TAMusicList& held = *Tree().Group(group).menus[static_cast<std::size_t>(menu)];
   const auto name = dialogs_.InputText(this, QStringLiteral("修改音乐菜单"), QStringLiteral("请输入修改的音乐菜单名称:"),
                                        Q(held.Name()));
   if (!name) return;
   const QString shown = name->trimmed();
-  ReportTreeResult(tree_->RenameMenu(group, menu, shown.toStdString()),
+  ReportTreeResult(Tree().RenameMenu(group, menu, shown.toStdString()),
                    QStringLiteral("音乐菜单: ") + shown + QStringLiteral(" 已存在,不能再进行修改."), QStringLiteral("重复"));
   if (shown_ == &held) ShowDetails();
 }
@@ -528,19 +545,19 @@ void TMusicMenuPage::RenameMenu() {
 void TMusicMenuPage::DeleteMenu() {
   const auto [group, menu] = SelectedNode();
   if (group <= 0 || menu < 0) return;
-  TAMusicList* held = tree_->Group(group).menus[static_cast<std::size_t>(menu)].get();
+  TAMusicList* held = Tree().Group(group).menus[static_cast<std::size_t>(menu)].get();
   if (!dialogs_.Ask(this, QStringLiteral("您是否要删除音乐菜单: ") + Q(held->Name()), QStringLiteral("删除"))) return;
   const bool was_shown = shown_ == held;
   if (was_shown) shown_ = &tree_->Downloaded();  // never left pointing at a deleted menu
-  tree_->DeleteMenu(group, menu);
+  Tree().DeleteMenu(group, menu);
   RebuildTree();
-  if (was_shown) SelectMenu(tree_->Downloaded());
+  if (was_shown) SelectMenu(Tree().Downloaded());
 }
 
 void TMusicMenuPage::RefreshMenu() {
   const auto [group, menu] = SelectedNode();
   if (group < 0 || menu < 0) return;
-  TAMusicList& held = *tree_->Group(group).menus[static_cast<std::size_t>(menu)];
+  TAMusicList& held = *Tree().Group(group).menus[static_cast<std::size_t>(menu)];
   held.RefreshAll();
   WriteMenuFile(held);
   if (shown_ == &held) RefreshList();
@@ -551,7 +568,7 @@ void TMusicMenuPage::DownloadMenuFiles() {
   if (group < 0 || menu < 0 || !hooks_.download) return;
   std::string folder;
   int started = 0;
-  for (const TAMusic& item : tree_->Group(group).menus[static_cast<std::size_t>(menu)]->Items()) {
+  for (const TAMusic& item : Tree().Group(group).menus[static_cast<std::size_t>(menu)]->Items()) {
     if (item.local || IsMissingFile(item) || !share::IsBareFileName(item.name)) continue;
     if (folder.empty()) {
       const auto chosen = hooks_.ask_download_folder ? hooks_.ask_download_folder(Q(item.name) + QStringLiteral("...等文件"))
@@ -572,13 +589,14 @@ void TMusicMenuPage::DropMenu(QTreeWidgetItem* dragged, QTreeWidgetItem* target)
   const int to_group = target->data(0, kGroupRole).toInt();
   const int before = target->data(0, kMenuRole).toInt();
   if (menu < 0 || before < 0 || group <= 0 || to_group <= 0) return;
-  tree_->MoveMenu(group, menu, to_group, before);
+  Tree().MoveMenu(group, menu, to_group, before);
   RebuildTree();
 }
 
 // --- List ---
 
-std::vector<int> TMusicMenuPage::SelectedRows() const {
+std::vector<int> TMusicMenuPage::SelectedRows() {
+  EnsureBuilt();
   std::vector<int> rows;
   for (const QModelIndex& index : list_view_->selectionModel()->selectedRows()) rows.push_back(index.row());
   std::sort(rows.begin(), rows.end());
@@ -589,10 +607,10 @@ void TMusicMenuPage::RefreshList() {
   PlayList& list = player_.List();
   const int focused = list.Focused();
   const std::string key = focused >= 0 ? list.Items()[static_cast<std::size_t>(focused)].Key() : std::string();
-  list.SetItems(shown_->Items());
+  list.SetItems(Shown().Items());
   rows_->Reload();
   if (!key.empty()) FocusKey(key);
-  count_->setText(QString::number(shown_->Count()));
+  count_->setText(QString::number(Shown().Count()));
 }
 
 void TMusicMenuPage::FocusKey(const std::string& key) {
@@ -607,12 +625,12 @@ void TMusicMenuPage::FocusKey(const std::string& key) {
   }
 }
 
-void TMusicMenuPage::WriteShown() { WriteMenuFile(*shown_); }
+void TMusicMenuPage::WriteShown() { WriteMenuFile(Shown()); }
 
 void TMusicMenuPage::StoreOrder() {
   std::vector<std::string> keys;
   for (const TAMusic& item : player_.List().Items()) keys.push_back(item.Key());
-  shown_->Reorder(keys);
+  Shown().Reorder(keys);
   WriteShown();
 }
 
@@ -659,7 +677,7 @@ bool TMusicMenuPage::AddLocalFile(const std::string& path, std::int64_t size) {
   }
   TAMusic item = LocalMusic(std::filesystem::path(path).filename().string(), size, path);
   RefreshLocal(item);
-  if (!shown_->Add(std::move(item))) return false;
+  if (!Shown().Add(std::move(item))) return false;
   WriteShown();
   RefreshList();
   return true;
@@ -676,7 +694,7 @@ void TMusicMenuPage::AddOnlineFile() {
   auto* window = new TFormAddOnlineMusic(dialogs_, this);
   window->setAttribute(Qt::WA_DeleteOnClose);
   connect(window, &QDialog::accepted, this, [this, window] {
-    if (shown_->Add(NetworkMusic(window->Name(), window->Size()))) {
+    if (Shown().Add(NetworkMusic(window->Name(), window->Size()))) {
       WriteShown();
       RefreshList();
     }
@@ -700,14 +718,14 @@ void TMusicMenuPage::AddFolder() {
 
 void TMusicMenuPage::AddFromMenuFile() {
   const QString chosen =
-      dialogs_.OpenFile(this, QStringLiteral("从音乐菜单增加文件"), Q(shown_->File().parent_path().string()));
+      dialogs_.OpenFile(this, QStringLiteral("从音乐菜单增加文件"), Q(Shown().File().parent_path().string()));
   if (chosen.isEmpty()) return;
   TAMusicList other(chosen.toStdString());
   if (!ReadMenuFile(other)) return;
   bool added = false;
-  for (const TAMusic& item : other.Items()) added = shown_->Add(NetworkMusic(item.name, item.size)) || added;
+  for (const TAMusic& item : other.Items()) added = Shown().Add(NetworkMusic(item.name, item.size)) || added;
   if (!added) return;
-  shown_->RefreshAll();
+  Shown().RefreshAll();
   WriteShown();
   RefreshList();
 }
@@ -716,7 +734,7 @@ void TMusicMenuPage::RemoveRows(const std::vector<int>& rows) {
   const std::vector<TAMusic>& items = player_.List().Items();
   std::unordered_set<std::string> keys;
   for (const int row : rows) keys.insert(items[static_cast<std::size_t>(row)].Key());
-  shown_->RemoveKeys(keys);
+  Shown().RemoveKeys(keys);
   WriteShown();
   RefreshList();
 }
@@ -738,7 +756,7 @@ void TMusicMenuPage::DeleteUnselected() {
 
 void TMusicMenuPage::ClearAll() {
   if (!dialogs_.Ask(this, QStringLiteral("您是否要清空所有项?"), QStringLiteral("清空"))) return;
-  shown_->Clear();
+  Shown().Clear();
   WriteShown();
   RefreshList();
 }
@@ -746,7 +764,7 @@ void TMusicMenuPage::ClearAll() {
 void TMusicMenuPage::LoadM3u() {
   const QString chosen = dialogs_.OpenFile(this, QStringLiteral("加载播放列表"), QDir::homePath());
   if (chosen.isEmpty()) return;
-  if (!ImportM3u(chosen.toStdString(), *shown_)) {
+  if (!ImportM3u(chosen.toStdString(), Shown())) {
     dialogs_.ShowMessage(this, QStringLiteral("加载播放列表失败!"), QStringLiteral("失败"), MessageIcon::kWarning);
     return;
   }
@@ -756,11 +774,11 @@ void TMusicMenuPage::LoadM3u() {
 }
 
 void TMusicMenuPage::SaveM3u() {
-  QString file = dialogs_.SaveFile(this, QStringLiteral("保存播放列表"), Q(shown_->Name()) + QStringLiteral(".m3u"),
+  QString file = dialogs_.SaveFile(this, QStringLiteral("保存播放列表"), Q(Shown().Name()) + QStringLiteral(".m3u"),
                                    QStringLiteral("MP3播放列表 (*.m3u)"));
   if (file.isEmpty()) return;
   if (!file.endsWith(QStringLiteral(".m3u"), Qt::CaseInsensitive)) file += QStringLiteral(".m3u");
-  if (!ExportM3u(file.toStdString(), *shown_)) {
+  if (!ExportM3u(file.toStdString(), Shown())) {
     dialogs_.ShowMessage(this, QStringLiteral("保存播放列表失败!"), QStringLiteral("失败"), MessageIcon::kWarning);
     return;
   }
@@ -783,7 +801,7 @@ void TMusicMenuPage::ToggleLock() {
 
 void TMusicMenuPage::RefreshSelected() {
   const std::vector<TAMusic>& items = player_.List().Items();
-  for (const int row : SelectedRows()) shown_->Update(items[static_cast<std::size_t>(row)].Key(), RefreshLocal);
+  for (const int row : SelectedRows()) Shown().Update(items[static_cast<std::size_t>(row)].Key(), RefreshLocal);
   WriteShown();
   RefreshList();
 }
@@ -795,6 +813,7 @@ void TMusicMenuPage::ShowFileInfo() {
 }
 
 void TMusicMenuPage::MoveFocused(int step) {
+  EnsureBuilt();
   const QModelIndex current = list_view_->currentIndex();
   if (!current.isValid()) return;
   const int row = current.row();
@@ -825,6 +844,7 @@ void TMusicMenuPage::DropRows(int before_row) {
 }
 
 void TMusicMenuPage::SortBy(int column) {
+  EnsureBuilt();
   std::vector<TAMusic>& items = player_.List().Items();
   if (column == TMusicRowsModel::kArtist || column == TMusicRowsModel::kAlbum)
     for (TAMusic& item : items) ReadTags(item);
@@ -851,7 +871,7 @@ void TMusicMenuPage::SortBy(int column) {
 void TMusicMenuPage::AddToListenedMenu(const std::string& name, std::int64_t size, const std::string& target,
                                        const std::optional<MusicSource>& source) {
   if (!share::IsBareFileName(name) || size <= 0) return;
-  TAMusicList& listened = tree_->Listened();
+  TAMusicList& listened = Tree().Listened();
   const std::string key = NetworkMusic(name, size).Key();
   if (!listened.Find(key)) listened.Add(NetworkMusic(name, size));
   listened.Update(key, [&](TAMusic& item) {
@@ -881,21 +901,21 @@ void TMusicMenuPage::OnDownloadFinished(const std::string& path, std::int64_t si
   if (!auto_add || !IsPlayable(path)) return;
   const std::string name = std::filesystem::path(path).filename().string();
   const std::string key = NetworkMusic(name, size).Key();
-  const bool known = shown_->Update(key, [&path](TAMusic& item) {
+  const bool known = Shown().Update(key, [&path](TAMusic& item) {
     item.path = path;
     RefreshLocal(item);
   });
   if (!known) {
     TAMusic item = LocalMusic(name, size, path);
     RefreshLocal(item);
-    if (!shown_->Add(std::move(item))) return;
+    if (!Shown().Add(std::move(item))) return;
   }
   WriteShown();
   RefreshList();
 }
 
 void TMusicMenuPage::OnPlayListChanged() {
-  shown_->TakeLocations(player_.List().Items());
+  Shown().TakeLocations(player_.List().Items());
   WriteShown();
   rows_->Reload();
 }
@@ -904,7 +924,7 @@ void TMusicMenuPage::OnPlayListChanged() {
 
 void TMusicMenuPage::SaveDetails() {
   if (!OwnMenu()) return;
-  MenuHeader& header = shown_->header;
+  MenuHeader& header = Shown().header;
   header.MenuType = std::max(0, menu_type_->currentIndex());
   header.MenuIntro = WithCrLf(intro_->toPlainText());
   header.MenuWebUrl = web_url_->text().trimmed().toStdString();
@@ -922,7 +942,7 @@ void TMusicMenuPage::SavePicture() {
 
 void TMusicMenuPage::UploadMenu() {
   if (OwnMenu()) SaveDetails();
-  if (hooks_.upload) hooks_.upload(*shown_);
+  if (hooks_.upload) hooks_.upload(Shown());
 }
 
 void TMusicMenuPage::OpenForum() {

@@ -4,12 +4,14 @@
 // the selected menu, which is the player's play list; the panel beside the
 // list (under it on a narrow page) shows the menu's details. Every command
 // works on the menu model and writes at once; what needs the transfers, the
-// share index, the browser or the server goes through MusicPageHooks. UI
-// thread only.
+// share index, the browser or the server goes through MusicPageHooks. The
+// menu files are read on a worker when the page is made; everything else
+// runs on the UI thread.
 
 #include <QWidget>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,23 +69,46 @@ class TMusicMenuPage final : public QWidget {
  public:
   static constexpr int kSaveOrderDelayMs = 500;
 
-  // The tree is built now from `tree`'s folder; `player` plays the shown menu.
+  // The tree is read from `tree`'s folder on a worker, then shown with
+  // "我下载的音乐" as the play list; `player` plays the shown menu.
   TMusicMenuPage(std::unique_ptr<MenuTree> tree, Player& player, app::ui::UserDialogs& dialogs, MusicPageHooks hooks,
                  QWidget* parent = nullptr);
   ~TMusicMenuPage() override;
 
-  MenuTree& Tree() { return *tree_; }
-  QTreeWidget& MenuView() { return *menus_view_; }
-  QTreeView& ListView() { return *list_view_; }
-  TMusicRowsModel& Rows() { return *rows_; }
+  // True once the tree is read and shown (TreeBuilt was emitted). Every
+  // accessor and command below first waits for that, so callers never see
+  // a half-read tree.
+  bool Built() const { return !loading_.valid(); }
+  MenuTree& Tree() {
+    EnsureBuilt();
+    return *tree_;
+  }
+  QTreeWidget& MenuView() {
+    EnsureBuilt();
+    return *menus_view_;
+  }
+  QTreeView& ListView() {
+    EnsureBuilt();
+    return *list_view_;
+  }
+  TMusicRowsModel& Rows() {
+    EnsureBuilt();
+    return *rows_;
+  }
   QMenu& TreePopup() { return *tree_popup_; }
   QMenu& ListPopup() { return *list_popup_; }
   // A command of either popup by its caption, null when none.
   QAction* Command(const QString& caption) const;
-  QWidget& Details() { return *details_; }
+  QWidget& Details() {
+    EnsureBuilt();
+    return *details_;
+  }
 
   // The menu the list shows (the play list).
-  TAMusicList& Shown() { return *shown_; }
+  TAMusicList& Shown() {
+    EnsureBuilt();
+    return *shown_;
+  }
   // Selects a menu in the tree and shows it; false when the tree lacks it.
   bool SelectMenu(const TAMusicList& menu);
   // Rebuilds the tree after the model changed behind the page.
@@ -149,11 +174,18 @@ class TMusicMenuPage final : public QWidget {
   // Copies files to the MP3 player drive, with the messages of each step.
   void CopyToPlayer(const std::vector<std::filesystem::path>& files);
 
+ signals:
+  // The tree was read and is shown.
+  void TreeBuilt();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Takes the tree from the worker (waiting for it when still reading) and
+  // shows it; nothing once done.
+  void EnsureBuilt();
   QWidget* BuildTreePane();
   QWidget* BuildListPane();
   QWidget* BuildDetails();
@@ -169,17 +201,18 @@ class TMusicMenuPage final : public QWidget {
   void ShowDetails();
   void OnTreeSelection();
   // The selected node: its group (-1 for the root) and menu (-1 on a group).
-  std::pair<int, int> SelectedNode() const;
+  std::pair<int, int> SelectedNode();
   QTreeWidgetItem* ItemOf(const TAMusicList& menu) const;
-  std::vector<int> SelectedRows() const;
+  std::vector<int> SelectedRows();
   void RemoveRows(const std::vector<int>& rows);
   void StoreOrder();  // the view's order becomes the menu's and is written
   void WriteShown();
-  bool OwnMenu() const;
+  bool OwnMenu();
   void ReportTreeResult(MenuResult result, const QString& exists_text, const QString& exists_caption);
   void Inform(const QString& text, const QString& caption);
 
   std::unique_ptr<MenuTree> tree_;
+  std::future<void> loading_;  // valid while the tree is not yet shown
   Player& player_;
   app::ui::UserDialogs& dialogs_;
   MusicPageHooks hooks_;

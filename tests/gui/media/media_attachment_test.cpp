@@ -72,6 +72,9 @@ class MediaAttachmentTest : public ::testing::Test {
     client->Open();
     client->StartLogin();
     ASSERT_TRUE(QTest::qWaitFor([&] { return client->MainForm().StartupComplete(); }, 30000));
+    // The music page reads its menus on a worker and then makes the
+    // downloaded menu the play list: the tests' rows go in after that.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return media->MusicPage() && media->MusicPage()->Built(); }, 30000));
   }
 
   TAMusic Local(const fs::path& file) {

@@ -16,6 +16,7 @@
 #include "integration/server_process.h"
 #include "media/ui/media_attachment.h"
 #include "media/ui/mpris_service.h"
+#include "media/ui/music_menu_page.h"
 #include "media/ui/player_form.h"
 #include "net/ui/corvane_client.h"
 #include "share/ui/share_attachment.h"
@@ -45,6 +46,8 @@ class MprisTest : public ::testing::Test {
     client->Open();
     client->StartLogin();
     ASSERT_TRUE(QTest::qWaitFor([&] { return client->MainForm().StartupComplete(); }, 30000));
+    // The play list is the downloaded menu once the music page has read its menus.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return media->MusicPage() && media->MusicPage()->Built(); }, 30000));
     ASSERT_TRUE(media->Mpris().Registered());
   }
   void TearDown() override { client.reset(); }

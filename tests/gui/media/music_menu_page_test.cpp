@@ -387,5 +387,48 @@ TEST_F(MusicMenuPageTest, AListenedItemIsKeptInTheListenedMenuAndShown) {
   media->PlayerForm().Logic().StopOnlineListen();
 }
 
+// A long menu in the user's folder before the login: the page the login
+// makes reads the menus on a worker and shows the whole tree once read; the
+// long menu then shows every row and takes commands like any other.
+class MusicMenuPageLongMenuTest : public MusicMenuPageTest {
+ protected:
+  static constexpr int kItems = 3000;
+  void SetUp() override {
+    const fs::path folder = dir / "home" / "10000" / "PlayMenu";
+    fs::create_directories(folder);
+    TAMusicList menu(folder / MenuFileName("长菜单", "20000"));
+    menu.header = FreshHeader("20000", "别人", "2026-01-02 03:04:05");
+    for (int i = 0; i < kItems; ++i) ASSERT_TRUE(menu.Add(NetworkMusic("Song " + std::to_string(i) + ".mp3", 1000 + i)));
+    ASSERT_TRUE(WriteMenuFile(menu));
+    ASSERT_TRUE(WriteGroupList(folder / kMenuListFile, {{"大分类", {menu.File().filename().string()}}}));
+    MusicMenuPageTest::SetUp();
+  }
+};
+
+TEST_F(MusicMenuPageLongMenuTest, ALongMenuReadOnAWorkerShowsWholeAndTakesCommands) {
+  TMusicMenuPage& page = *media->MusicPage();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page.Built(); }, 30000)) << "the worker's tree reached the page";
+  EXPECT_EQ(TreeTexts(), (QStringList{"音乐菜单", "我的最爱", "我下载的音乐", "我试听的音乐", "大分类", "长菜单"}));
+  EXPECT_EQ(page.MenuView().currentItem()->text(0), "我下载的音乐");
+  Select("长菜单");
+  ASSERT_EQ(page.Rows().rowCount(), kItems);
+  EXPECT_EQ(Cell(kItems - 1, TMusicRowsModel::kName), QString("%1 - Song %2.mp3").arg(kItems).arg(kItems - 1));
+  EXPECT_EQ(Cell(0, TMusicRowsModel::kPath), "网络");
+  EXPECT_EQ(page.Details().findChild<QLabel*>("lblAuthorID")->text(), "20000");
+  EXPECT_FALSE(page.Details().findChild<QPushButton*>("btnEdit")->isEnabled()) << "another user's menu";
+
+  // Renamed, it stays the other user's menu file; a row deleted is gone from the file.
+  dialogs.input_answer = QStringLiteral("Long Menu");
+  page.RenameMenu();
+  ASSERT_NE(Node("Long Menu"), nullptr);
+  EXPECT_EQ(page.Shown().File(), MenuFolder() / "Long Menu-20000.pmu");
+  EXPECT_FALSE(fs::exists(MenuFolder() / "长菜单-20000.pmu"));
+  SelectRows({0});
+  dialogs.answer_yes = true;
+  page.DeleteSelected();
+  EXPECT_EQ(page.Rows().rowCount(), kItems - 1);
+  EXPECT_EQ(StoredNames(MenuFolder() / "Long Menu-20000.pmu").size(), static_cast<std::size_t>(kItems - 1));
+}
+
 }  // namespace
 }  // namespace corvane::media::ui

@@ -247,5 +247,57 @@ TEST_F(MusicMenuSiteTest, AnUploadedMenuShowsOnTheSiteAndComesBackThroughItsDown
   for (const TAMusic& song : songs) EXPECT_TRUE(transfer.GetDownloadProgress(song.Key()).has_value()) << song.name;
 }
 
+// Capitals in a menu's title and songs survive the trip through the site's
+// download link: the browser hands the page's text on as it was written.
+TEST_F(MusicMenuSiteTest, AMenuTitleWithCapitalsComesBackAsWritten) {
+  const std::vector<TAMusic> songs{NetworkMusic("Hey Jude.MP3", 4001), NetworkMusic("Let It Be.mp3", 4002)};
+  Select("经典音乐");
+  dialogs.input_answer = QStringLiteral("Oldies Mix");
+  Page().AddMenu();
+  Select("Oldies Mix");
+  for (const TAMusic& song : songs) ASSERT_TRUE(Page().Shown().Add(song));
+  ASSERT_TRUE(WriteMenuFile(Page().Shown()));
+  Page().RefreshList();
+  dialogs.answer_yes = true;
+  Page().findChild<QToolButton*>(QStringLiteral("btnUploadMenu"))->click();
+  ASSERT_EQ(dialogs.messages.back().title, "上传成功");
+  std::string list;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    list = SitePage("/home/MenuList.asp?ID=10000");
+    return list.find(">Oldies Mix</a>") != std::string::npos;
+  }, 10000)) << list;
+  // Without the user's own copy, the forum's menu may join a group.
+  Page().DeleteMenu();
+  ASSERT_EQ(Node("Oldies Mix"), nullptr);
+
+  client->MainForm().show();
+  browser::ui::TWebFormMain& browser = parts.browser->Browser();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return parts.upload->ForumLoggedIn(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return browser.PageCount() == 2 && !browser.Page(0)->isLoading() && !browser.Page(1)->isLoading();
+  }, 20000));
+  browser.CloseAllPages(false);
+  const QString menu_address = QString::fromStdString(site + LinkBefore(list, ">Oldies Mix</a>"));
+  browser.Go(menu_address);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    browser::ui::TWebPage* page = browser.Page(browser.CurrentIndex());
+    return page && page->url().toString() == menu_address && !page->isLoading();
+  }, 20000));
+  EXPECT_EQ(AnswerDownMenu({"经典音乐"}, [&] {
+              const std::size_t before = dialogs.messages.size();
+              browser.Page(browser.CurrentIndex())
+                  ->runJavaScript(QStringLiteral("document.getElementById('download').click();"));
+              ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.messages.size() > before; }, 20000));
+            }),
+            1);
+  EXPECT_EQ(LastMessage(), "下载音乐菜单成功!");
+  ASSERT_NE(Node("Oldies Mix"), nullptr);
+  EXPECT_EQ(Page().Shown().Name(), "Oldies Mix");
+  EXPECT_EQ(Page().Shown().File(), Page().Tree().Folder() / "Oldies Mix-10000.pmu");
+  std::vector<std::string> names;
+  for (const TAMusic& item : Page().Shown().Items()) names.push_back(item.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Hey Jude.MP3", "Let It Be.mp3"}));
+}
+
 }  // namespace
 }  // namespace corvane::media::ui

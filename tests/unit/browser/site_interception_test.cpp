@@ -77,5 +77,43 @@ TEST(SiteInterceptionTest, CounterPartsAreTakenOutBeforeMatching) {
   EXPECT_TRUE(TakeCounterParts("http://a/").counters.empty());
 }
 
+// Scheme, host and the page paths match whatever their case; what follows
+// them (a forum menu's title and songs, a stream's path, a counter page)
+// arrives with its capitals.
+TEST(SiteInterceptionTest, TextKeepsItsCaseWhileAddressesMatchWithoutCase) {
+  const std::string menu_text = "%B2%CB%B5%A5%B1%EA%CC%E2: %A1%BEOldies Mix%A1%BF<br>10000<br>Hey Jude.MP3";
+  struct Case {
+    std::string address;
+    SiteAction action;
+    int param;
+    std::string text;
+  } cases[] = {
+      {"http://site.test:8080/bbs/corvane_upload.asp?musicmenu=" + menu_text, SiteAction::kMusic, 0, menu_text},
+      {"HTTP://SITE.Test:8080/BBS/Corvane_Upload.asp?MusicMenu=" + menu_text, SiteAction::kMusic, 0, menu_text},
+      {"http://site.test:8080/home/music.asp?name=The%20Beatles", SiteAction::kKeywordSearch, 1, "The Beatles"},
+      {"http://site.test:8080/home/sing.asp?Sing_Name=Let%20It%20Be&Sing_size=7", SiteAction::kMusic, 2,
+       "Sing_Name=Let It Be&Sing_size=7"},
+      {"http://Radio.Test/online/corvane/radio.jsp?url=MMS://S/Live&name=FM", SiteAction::kRadio, 0,
+       "url=MMS://S/Live&name=FM"},
+      {"MMS://Stream.Test/Live/CH1", SiteAction::kRadio, 1, "MMS://Stream.Test/Live/CH1"},
+      {"http://site.test:8080/UpFile", SiteAction::kForum, 1, ""},
+  };
+  for (const Case& c : cases) {
+    const Interception got = MatchSiteAddress(c.address, kHosts);
+    EXPECT_EQ(got.action, c.action) << c.address;
+    EXPECT_EQ(got.param, c.param) << c.address;
+    EXPECT_EQ(got.text, c.text) << c.address;
+  }
+  // Configured with capitals, the site still matches.
+  EXPECT_EQ(MatchSiteAddress("http://site.test/regppp.asp", SiteHosts{"HTTP://Site.Test/", ""}).action,
+            SiteAction::kSiteMessage);
+
+  const CounterParts parts =
+      TakeCounterParts("http://site.test:8080/bbs/corvane_upload.asp?EXT=http://C/Count.asp?Id=1&musicmenu=My%20Menu");
+  EXPECT_EQ(parts.address, "http://site.test:8080/bbs/corvane_upload.asp?musicmenu=My%20Menu");
+  EXPECT_EQ(parts.counters, std::vector<std::string>{"http://C/Count.asp?Id=1"});
+  EXPECT_EQ(MatchSiteAddress(parts.address, kHosts).text, "My%20Menu");
+}
+
 }  // namespace
 }  // namespace corvane::browser

@@ -229,6 +229,58 @@ TEST(MenuTreeTest, AdoptedMenusNeverShareAHeldMenusFile) {
                                                    "原创专集-20002.pmu"}}}));
 }
 
+// Renaming keeps the author in the file name: another user's menu stays
+// theirs, written under the new name with its items and header, and the
+// group list names the new file. An author that would put the menu into
+// another menu's file, or outside the folder, is refused.
+TEST(MenuTreeTest, RenamingAnotherUsersMenuKeepsItsAuthorsAccount) {
+  TempDir dir;
+  {
+    MenuTree tree(dir.path(), "10001", "n");
+    tree.Build();
+    ASSERT_EQ(tree.AddGroup("Rock"), MenuResult::kDone);
+    auto forum = std::make_unique<TAMusicList>(dir / MenuFileName("Oldies", "20002"));
+    forum->header.AuthorID = "20002";
+    forum->header.AuthorNick = "老张";
+    ASSERT_TRUE(forum->Add(NetworkMusic("Yesterday.mp3", 4000)));
+    ASSERT_EQ(tree.AdoptMenu(2, std::move(forum)), MenuResult::kDone);
+
+    ASSERT_EQ(tree.RenameMenu(2, 0, "Gold"), MenuResult::kDone);
+    EXPECT_EQ(tree.Group(2).menus[0]->File(), dir / "Gold-20002.pmu");
+    EXPECT_FALSE(std::filesystem::exists(dir / "Oldies-20002.pmu"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "Gold-10001.pmu"));
+    // The user's own menu still takes the user's account.
+    ASSERT_EQ(tree.RenameMenu(1, 0, "a-b"), MenuResult::kDone);
+    EXPECT_EQ(tree.Group(1).menus[0]->File(), dir / "a-b-10001.pmu");
+
+    struct Case {
+      const char* author;
+      const char* name;
+      MenuResult result;
+    };
+    const Case refused[] = {
+        {"b-10001", "a", MenuResult::kFileTaken},  // "a-b-10001.pmu" is the own menu's
+        {"../up", "c", MenuResult::kBadName},
+    };
+    for (const Case& c : refused) {
+      tree.Group(2).menus[0]->header.AuthorID = c.author;
+      EXPECT_EQ(tree.RenameMenu(2, 0, c.name), c.result) << c.author;
+      EXPECT_EQ(tree.Group(2).menus[0]->File(), dir / "Gold-20002.pmu") << c.author;
+    }
+    tree.Group(2).menus[0]->header.AuthorID = "20002";
+  }
+  EXPECT_EQ(ReadGroupList(dir / "MenuList.dll"),
+            (std::vector<MenuGroupEntry>{{"经典音乐", {"a-b-10001.pmu"}}, {"Rock", {"Gold-20002.pmu"}}}));
+  TAMusicList own(dir / "a-b-10001.pmu");
+  ASSERT_TRUE(ReadMenuFile(own));
+  TAMusicList renamed(dir / "Gold-20002.pmu");
+  ASSERT_TRUE(ReadMenuFile(renamed));
+  EXPECT_EQ(renamed.Name(), "Gold");
+  EXPECT_EQ(renamed.header.AuthorID, "20002");
+  EXPECT_EQ(renamed.header.AuthorNick, "老张");
+  EXPECT_EQ(Names(renamed), std::vector<std::string>{"Yesterday.mp3"});
+}
+
 TEST(M3uTest, ExportAndImportRoundTripLocalItems) {
   TempDir dir;
   WriteTagged(dir / "a - b 一.mp3", "歌手", "专辑");
