@@ -9,8 +9,9 @@
 // existing name does nothing; a first login shares the chosen folder, or keeps
 // the default one when the picker is cancelled, while the strip keeps the
 // download folder and the server's total; at the window's narrowest the
-// search, friend shares and shares pages cut none of their buttons and labels
-// and the music page keeps its list and details whole.
+// search, friend shares and shares pages cut none of their buttons and labels,
+// the shares page's file list keeps most of its width, and the music page
+// keeps its list and details whole.
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -423,6 +425,14 @@ TEST_F(SharePagesTest, AtTheNarrowestWindowThePagesCutNoButtonOrLabel) {
   EXPECT_EQ(shares.LimitLabel()->text(), QStringLiteral("共享少于100只能同时下载两个文件"));
   EXPECT_TRUE(shares.LimitLabel()->isVisible());
   ExpectNothingCut(shares);
+  // The file list keeps most of the width beside the folder tree, and cannot
+  // be dragged shut.
+  auto* split = shares.findChild<QSplitter*>(QStringLiteral("shareSplit"));
+  auto* files = shares.findChild<QTreeWidget*>(QStringLiteral("shareFiles"));
+  ASSERT_NE(split, nullptr);
+  ASSERT_NE(files, nullptr);
+  EXPECT_GE(files->width() * 5, split->width() * 3);
+  EXPECT_FALSE(split->childrenCollapsible());
 }
 
 TEST_F(SharePagesTest, AtTheNarrowestWindowTheMusicPageKeepsItsListAndDetailsWhole) {
