@@ -4,12 +4,16 @@
 // (one per source account, each serving every file from sparse copies of its
 // own) in a child process forked before the application starts, paced by
 // their bandwidth setting so that every download keeps all its sources busy
-// without finishing during the run. Each pass (the page's Refresh and the
+// without finishing during the run. Each event-loop turn the page takes (its
+// Refresh, or a later turn building more rows of a large listing, with the
 // synchronous paint of the list) is timed on the UI thread: the first pass
 // that builds the rows, the steady passes, and the passes after every
 // download stopped and started again. Prints p50/p95/max per phase, the cells
-// each one wrote, and the CPU the holders spent (the load beside the client).
-// Runs on the offscreen platform unless a display is chosen.
+// each one wrote, the CPU the holders spent (the load beside the client) and
+// the datagrams the kernel dropped because a socket's receive queue was full
+// (a holder or the client too starved of CPU to read its requests or blocks in
+// time, which makes the client give the source up). Runs on the offscreen
+// platform unless a display is chosen.
 //
 //   bench_transfers_page [--downloads N] [--sources S] [--passes P] [--holder-kbps K]
 
@@ -127,6 +131,7 @@ struct Phase {
   std::vector<double> ms;      // wall time on the UI thread
   std::vector<double> cpu_ms;  // CPU time of the UI thread (what a loaded machine does not inflate)
   std::vector<int> cells;
+  int fill_turns = 0;  // turns after a Refresh that built more rows
 };
 
 double ThreadCpuMs() {
@@ -141,17 +146,47 @@ double Percentile(std::vector<double> values, double p) {
   return values[std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())))];
 }
 
-// One refresh pass as the timer runs it, and the paint that follows, timed.
-void TimedPass(share::ui::TTransfersPage& page, Phase& phase) {
+// One turn of the page (`step`) and the paint that follows, timed.
+template <typename Step>
+void TimedTurn(share::ui::TTransfersPage& page, Phase& phase, Step step) {
   QElapsedTimer clock;
   clock.start();
   const double cpu_before = ThreadCpuMs();
-  page.Refresh();
+  step();
   page.Downloads()->viewport()->repaint();
   phase.cpu_ms.push_back(ThreadCpuMs() - cpu_before);
   phase.ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
   phase.cells.push_back(page.CellsWritten());
+}
+
+// One refresh pass as the timer runs it and the turns that finish building
+// its rows, each timed.
+void TimedPass(share::ui::TTransfersPage& page, Phase& phase) {
+  TimedTurn(page, phase, [&] { page.Refresh(); });
+  while (page.FillPending()) {
+    TimedTurn(page, phase, [&] { page.FillMore(); });
+    ++phase.fill_turns;
+  }
   QTest::qWait(share::ui::TTransfersPage::kRefreshMs);
+}
+
+// Datagrams dropped so far at full receive queues, at the UDP sockets bound
+// to `ports` and at every other one.
+std::pair<long, long> UdpDrops(const std::vector<int>& ports) {
+  std::ifstream in("/proc/net/udp");
+  std::string line;
+  std::getline(in, line);  // the heading
+  long at_ports = 0;
+  long elsewhere = 0;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, field;
+    fields >> slot >> local;
+    for (int i = 0; i < 11; ++i) fields >> field;  // on to the drop count, the last
+    const int port = std::stoi(local.substr(local.find(':') + 1), nullptr, 16);
+    (std::find(ports.begin(), ports.end(), port) != ports.end() ? at_ports : elsewhere) += std::stol(field);
+  }
+  return {at_ports, elsewhere};
 }
 
 int SourceRows(share::ui::TTransfersPage& page) {
@@ -163,7 +198,7 @@ int SourceRows(share::ui::TTransfersPage& page) {
 void Print(const Phase& phase) {
   int most_cells = 0;
   for (int cells : phase.cells) most_cells = std::max(most_cells, cells);
-  std::printf("%-18s %6zu %9.3f %9.3f %9.3f %9.3f %9.3f %10d\n", phase.name, phase.ms.size(),
+  std::printf("%-18s %6zu %6d %9.3f %9.3f %9.3f %9.3f %9.3f %10d\n", phase.name, phase.ms.size(), phase.fill_turns,
               Percentile(phase.ms, 0.5), Percentile(phase.ms, 0.95), *std::max_element(phase.ms.begin(), phase.ms.end()),
               Percentile(phase.cpu_ms, 0.5), *std::max_element(phase.cpu_ms.begin(), phase.cpu_ms.end()), most_cells);
 }
@@ -244,6 +279,7 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "bench_transfers_page: %d downloads added\n", o.downloads);
   const double holders_cpu_before = holders.CpuSeconds();
+  const std::pair<long, long> drops_before = UdpDrops(holders.ports);
   QElapsedTimer run_clock;
   run_clock.start();
 
@@ -252,23 +288,24 @@ int main(int argc, char** argv) {
   parts.transfers->ShowPage("transfersPage");
   QTest::qWait(2 * share::ui::TTransfersPage::kRefreshMs);  // the status thread's first text
 
-  Phase first{"first pass", {}, {}, {}};
+  Phase first{"first pass", {}, {}, {}, 0};
   TimedPass(page, first);
   const int rows = page.Downloads()->topLevelItemCount();
   const int source_rows = SourceRows(page);
-  Phase steady{"steady passes", {}, {}, {}};
+  Phase steady{"steady passes", {}, {}, {}, 0};
   for (int p = 0; p < o.passes; ++p) TimedPass(page, steady);
   const int steady_source_rows = SourceRows(page);
+  const std::pair<long, long> drops_steady = UdpDrops(holders.ports);
   std::fprintf(stderr, "bench_transfers_page: steady passes done\n");
   for (const std::string& id : ids) transfer.StopDownload(id);
-  Phase stopped{"after stop all", {}, {}, {}};
+  Phase stopped{"after stop all", {}, {}, {}, 0};
   for (int p = 0; p < 5; ++p) TimedPass(page, stopped);
   for (const std::string& id : ids) {
     transfer.StartDownload(id);
     add_sources(id);
   }
   std::fprintf(stderr, "bench_transfers_page: every download stopped and started again\n");
-  Phase restarted{"after restart", {}, {}, {}};
+  Phase restarted{"after restart", {}, {}, {}, 0};
   for (int p = 0; p < 5; ++p) TimedPass(page, restarted);
   const int restarted_source_rows = SourceRows(page);
 
@@ -277,7 +314,10 @@ int main(int argc, char** argv) {
               rows, source_rows, steady_source_rows, restarted_source_rows);
   std::printf("holders: %.1f%% of one core over %.1f s (%d kbps each)\n",
               100.0 * (holders.CpuSeconds() - holders_cpu_before) / run_seconds, run_seconds, o.holder_kbps);
-  std::printf("%-18s %6s %9s %9s %9s %9s %9s %10s\n", "phase", "passes", "p50 ms", "p95 ms", "max ms", "cpu p50",
+  std::printf("UDP datagrams dropped at full receive queues up to the end of the steady passes: %ld at the "
+              "holders' sockets, %ld at the others (the client's and the server's)\n",
+              drops_steady.first - drops_before.first, drops_steady.second - drops_before.second);
+  std::printf("%-18s %6s %6s %9s %9s %9s %9s %9s %10s\n", "phase", "turns", "fills", "p50 ms", "p95 ms", "max ms", "cpu p50",
               "cpu max", "max cells");
   for (const Phase* phase : {&first, &steady, &stopped, &restarted}) Print(*phase);
   std::vector<double> all;

@@ -115,9 +115,12 @@ TSharesPage::TSharesPage(TTransferAttachment& transfers, TShareAttachment& share
   right_column->addWidget(count_);
   right_column->addWidget(files_, 1);
   auto* split = new QSplitter(this);
+  split->setObjectName(QStringLiteral("shareSplit"));
+  split->setChildrenCollapsible(false);
   split->addWidget(tree_);
   split->addWidget(right);
-  split->setStretchFactor(1, 1);
+  split->setStretchFactor(1, 2);
+  split->setSizes({100, 200});  // the file list gets two thirds from the start, however narrow
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(2, 2, 2, 2);
   column->addLayout(buttons);

@@ -45,6 +45,7 @@ TTransfersPage::TTransfersPage(TTransferAttachment& transfers, net::ui::TCorvane
       transfers_(transfers),
       client_(client),
       refresh_timer_(new QTimer(this)),
+      fill_timer_(new QTimer(this)),
       downloads_(new QTreeWidget(this)),
       uploads_(new QTreeWidget(this)),
       upload_panel_(new QWidget(this)),
@@ -54,6 +55,9 @@ TTransfersPage::TTransfersPage(TTransferAttachment& transfers, net::ui::TCorvane
   setObjectName(QStringLiteral("transfersPageBody"));
   refresh_timer_->setInterval(kRefreshMs);
   connect(refresh_timer_, &QTimer::timeout, this, &TTransfersPage::Refresh);
+  fill_timer_->setSingleShot(true);
+  fill_timer_->setInterval(0);
+  connect(fill_timer_, &QTimer::timeout, this, &TTransfersPage::FillMore);
 
   downloads_->setObjectName(QStringLiteral("downloadList"));
   downloads_->setColumnCount(7);
@@ -146,6 +150,7 @@ void TTransfersPage::Refresh() {
   transfers_.Transfer().GetStatus(upload_text, download_text, download_count, upload_count);
   main.SetTransferCounts(static_cast<int>(download_count), static_cast<int>(upload_count));
   cells_written_ = 0;
+  rows_built_ = 0;
   // An unchanged status text (downloads that wait) costs nothing more.
   if (download_text != download_text_) {
     download_rows_ = ParseDownloadRows(download_text);
@@ -169,8 +174,17 @@ void TTransfersPage::WriteCells(QTreeWidgetItem* item, Cells& shown, Cells&& wan
   }
 }
 
+void TTransfersPage::FillMore() {
+  if (refreshing_ || !list_behind_ || !isVisible()) return;
+  cells_written_ = 0;
+  UpdateDownloadList();
+}
+
+bool TTransfersPage::FillPending() const { return list_behind_ && fill_timer_->isActive(); }
+
 void TTransfersPage::UpdateDownloadList() {
   downloads_->setUpdatesEnabled(false);
+  rows_built_ = 0;
   const int have = downloads_->topLevelItemCount();
   const int want = static_cast<int>(download_rows_.size());
   for (int i = have; i > want; --i) {
@@ -181,21 +195,31 @@ void TTransfersPage::UpdateDownloadList() {
   // row outside the list takes its texts without a change notice each.
   QList<QTreeWidgetItem*> added;
   shown_downloads_.resize(download_rows_.size());
-  for (int i = 0; i < want; ++i) {
+  bool complete = true;
+  for (int i = 0; i < want && complete; ++i) {
+    const bool is_new = i >= have;
+    if (is_new && rows_built_ >= kRowsPerTurn) {
+      complete = false;
+      break;
+    }
     const DownloadRow& row = download_rows_[static_cast<std::size_t>(i)];
     ShownRow& shown = shown_downloads_[static_cast<std::size_t>(i)];
-    QTreeWidgetItem* item = i < have ? downloads_->topLevelItem(i) : added.emplace_back(new QTreeWidgetItem);
+    QTreeWidgetItem* item = is_new ? added.emplace_back(new QTreeWidgetItem) : downloads_->topLevelItem(i);
+    if (is_new) ++rows_built_;
     WriteCells(item, shown.cells,
                {row.name, " (共 " + row.sources + " 源)", row.stalled ? "等待下载" : "正在下载", row.percent,
                 row.remaining, row.received_of_size, row.speed});
-    UpdateSourceRows(item, shown.sources, row);
+    complete = UpdateSourceRows(item, shown.sources, row);
   }
+  // Rows not built yet keep no shown texts.
+  shown_downloads_.resize(static_cast<std::size_t>(std::min(have, want) + added.size()));
   downloads_->addTopLevelItems(added);
   downloads_->setUpdatesEnabled(true);
-  list_behind_ = false;
+  list_behind_ = !complete;
+  if (list_behind_) fill_timer_->start();
 }
 
-void TTransfersPage::UpdateSourceRows(QTreeWidgetItem* item, std::vector<Cells>& shown, const DownloadRow& row) {
+bool TTransfersPage::UpdateSourceRows(QTreeWidgetItem* item, std::vector<Cells>& shown, const DownloadRow& row) {
   const int have = item->childCount();
   const int want = static_cast<int>(row.source_rows.size());
   if (want == 0 && have > 0) {
@@ -203,15 +227,19 @@ void TTransfersPage::UpdateSourceRows(QTreeWidgetItem* item, std::vector<Cells>&
   } else {
     for (int s = have; s > want; --s) delete item->takeChild(s - 1);
   }
-  shown.resize(row.source_rows.size());
+  const int reach = std::min(want, have + std::max(0, kRowsPerTurn - rows_built_));
+  shown.resize(static_cast<std::size_t>(reach));
   QList<QTreeWidgetItem*> added;
-  for (int s = 0; s < want; ++s) {
+  for (int s = 0; s < reach; ++s) {
     const SourceRow& source = row.source_rows[static_cast<std::size_t>(s)];
-    QTreeWidgetItem* child = s < have ? item->child(s) : added.emplace_back(new QTreeWidgetItem);
+    const bool is_new = s >= have;
+    QTreeWidgetItem* child = is_new ? added.emplace_back(new QTreeWidgetItem) : item->child(s);
+    if (is_new) ++rows_built_;
     WriteCells(child, shown[static_cast<std::size_t>(s)],
                {row.name, source.account, "正在下载", {}, {}, source.received, source.speed});
   }
   item->addChildren(added);
+  return reach == want;
 }
 
 void TTransfersPage::UpdateUploadList() {

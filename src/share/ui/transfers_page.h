@@ -3,7 +3,9 @@
 // visible it reads the transfer component's status texts into row models,
 // shows the download and upload counts on the main window and, when this page
 // is shown, brings the lists in line by adding or removing rows and setting
-// only the cells whose text changed. Its commands start, stop and cancel the
+// only the cells whose text changed. A large listing (hundreds of downloads
+// with their sources) is built a bounded number of rows per event-loop turn,
+// so no turn holds the window up. Its commands start, stop and cancel the
 // selected downloads.
 // UI thread only.
 
@@ -35,6 +37,9 @@ class TTransfersPage final : public QWidget {
   static constexpr int kMaxStartsPerUse = 4;
   static constexpr int kUploadPanelOpen = 100;
   static constexpr int kUploadPanelClosed = 17;
+  // New download and source rows one turn may build; the rest follow in the
+  // next turns.
+  static constexpr int kRowsPerTurn = 300;
 
   TTransfersPage(TTransferAttachment& transfers, net::ui::TCorvaneClient& client, QWidget* parent = nullptr);
 
@@ -42,6 +47,10 @@ class TTransfersPage final : public QWidget {
   void StopRefresh();
   // One refresh pass (the timer's).
   void Refresh();
+  // Builds the next rows of a listing one turn did not finish; the page runs
+  // it itself in the following event-loop turn.
+  void FillMore();
+  bool FillPending() const;
 
   // The commands; a source line stands for its download.
   void ContinueSelected();  // "继续": at most four per use
@@ -56,8 +65,10 @@ class TTransfersPage final : public QWidget {
   QTreeWidget* Downloads() const { return downloads_; }
   QTreeWidget* Uploads() const { return uploads_; }
   const std::vector<DownloadRow>& DownloadRows() const { return download_rows_; }
-  // Cells written by the last refresh (for the refresh's cost).
+  // Cells written and rows built by the last refresh or FillMore (for its
+  // cost).
   int CellsWritten() const { return cells_written_; }
+  int RowsBuilt() const { return rows_built_; }
 
  private:
   // The texts a row's cells show, kept beside the list so a pass compares
@@ -68,7 +79,9 @@ class TTransfersPage final : public QWidget {
     std::vector<Cells> sources;
   };
   void UpdateDownloadList();
-  void UpdateSourceRows(QTreeWidgetItem* item, std::vector<Cells>& shown, const DownloadRow& row);
+  // False when the turn's row budget ran out before the row's sources were
+  // all there.
+  bool UpdateSourceRows(QTreeWidgetItem* item, std::vector<Cells>& shown, const DownloadRow& row);
   void UpdateUploadList();
   void WriteCells(QTreeWidgetItem* item, Cells& shown, Cells&& wanted);
   std::vector<std::string> SelectedFileIds() const;
@@ -77,6 +90,7 @@ class TTransfersPage final : public QWidget {
   TTransferAttachment& transfers_;
   net::ui::TCorvaneClient& client_;
   QTimer* refresh_timer_;
+  QTimer* fill_timer_;  // the next turn of a listing being built
   QTreeWidget* downloads_;
   QTreeWidget* uploads_;
   QWidget* upload_panel_;
@@ -92,6 +106,7 @@ class TTransfersPage final : public QWidget {
   bool refreshing_ = false;
   bool upload_panel_open_ = false;
   int cells_written_ = 0;
+  int rows_built_ = 0;
 };
 
 }  // namespace corvane::share::ui

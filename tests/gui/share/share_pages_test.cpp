@@ -4,12 +4,14 @@
 // keeps twenty lists and refuses a second search within the second; a result
 // group shows at most 99 holders; another client downloads a found song from
 // the page and it arrives byte-identical while the transfer page lists it;
-// "继续" starts at most four downloads; renaming a shared file onto an
+// "继续" starts at most four downloads; a listing larger than one turn's rows
+// is built over several event-loop turns; renaming a shared file onto an
 // existing name does nothing; a first login shares the chosen folder, or keeps
 // the default one when the picker is cancelled, while the strip keeps the
 // download folder and the server's total; at the window's narrowest the
-// search, friend shares and shares pages cut none of their buttons and labels
-// and the music page keeps its list and details whole.
+// search, friend shares and shares pages cut none of their buttons and labels,
+// the shares page's file list keeps most of its width, and the music page
+// keeps its list and details whole.
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -210,6 +213,42 @@ TEST_F(SharePagesTest, ContinueOnSixSelectedDownloadsStartsFour) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return page.Downloads()->topLevelItemCount() == 0; }, 5000));
 }
 
+TEST_F(SharePagesTest, AListingLargerThanATurnsRowsIsBuiltOverSeveralTurns) {
+  RunningClient a;
+  LogIn(a, "10000");
+  TTransferAttachment& transfers = a.Transfers();
+  const int count = 2 * TTransfersPage::kRowsPerTurn + 7;
+  std::string last_name;
+  for (int i = 0; i < count; ++i) {
+    TAFile file;
+    file.name = last_name = "queued" + std::to_string(i) + ".mp3";
+    file.size = 5000 + i;
+    file.file_id = MakeFileID(file.name, static_cast<std::uint64_t>(file.size));
+    file.owner_account = "10001";
+    ASSERT_TRUE(transfers.DownloadFile(file, {}, (dir / "many").string(), false));
+  }
+  TTransfersPage& page = *transfers.TransfersPage();
+  std::vector<int> insertions;
+  QObject::connect(page.Downloads()->model(), &QAbstractItemModel::rowsInserted,
+                   [&](const QModelIndex& parent, int first, int last) {
+                     if (!parent.isValid()) insertions.push_back(last - first + 1);
+                   });
+  transfers.ShowPage("transfersPage");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page.Downloads()->topLevelItemCount() == count; }, 10000));
+  // Each turn added at most a turn's rows, and no turn is left.
+  ASSERT_GE(insertions.size(), 3u);
+  for (int rows : insertions) EXPECT_LE(rows, TTransfersPage::kRowsPerTurn);
+  EXPECT_FALSE(page.FillPending());
+  EXPECT_EQ(page.Downloads()->topLevelItem(count - 1)->text(0), QString::fromStdString(last_name));
+  EXPECT_EQ(page.Downloads()->topLevelItem(count - 1)->text(2), QStringLiteral("等待下载"));
+  page.Refresh();
+  EXPECT_EQ(page.CellsWritten(), 0);
+  EXPECT_EQ(page.RowsBuilt(), 0);
+  // Fewer downloads: the list follows at once.
+  transfers.Transfer().CancelDownload(MakeFileID(last_name, static_cast<std::uint64_t>(5000 + count - 1)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page.Downloads()->topLevelItemCount() == count - 1; }, 5000));
+}
+
 TEST_F(SharePagesTest, RenamingASharedFileOntoAnExistingNameDoesNothing) {
   const fs::path music = dir / "a-music";
   WriteFileBytes(music / "one.mp3", "one");
@@ -386,6 +425,14 @@ TEST_F(SharePagesTest, AtTheNarrowestWindowThePagesCutNoButtonOrLabel) {
   EXPECT_EQ(shares.LimitLabel()->text(), QStringLiteral("共享少于100只能同时下载两个文件"));
   EXPECT_TRUE(shares.LimitLabel()->isVisible());
   ExpectNothingCut(shares);
+  // The file list keeps most of the width beside the folder tree, and cannot
+  // be dragged shut.
+  auto* split = shares.findChild<QSplitter*>(QStringLiteral("shareSplit"));
+  auto* files = shares.findChild<QTreeWidget*>(QStringLiteral("shareFiles"));
+  ASSERT_NE(split, nullptr);
+  ASSERT_NE(files, nullptr);
+  EXPECT_GE(files->width() * 5, split->width() * 3);
+  EXPECT_FALSE(split->childrenCollapsible());
 }
 
 TEST_F(SharePagesTest, AtTheNarrowestWindowTheMusicPageKeepsItsListAndDetailsWhole) {
