@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -71,6 +72,13 @@ void TimeCounters(benchmark::State& state, std::chrono::steady_clock::duration s
   state.counters["seconds"] =
       std::chrono::duration<double>(spent).count() / static_cast<double>(state.iterations());
   state.counters["find_walk_seconds"] = FindWalkSeconds();
+}
+
+// CPU time of the calling thread so far.
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 share::ShareIndexHooks QuietHooks() {
@@ -136,16 +144,22 @@ void BM_StartupLoad100k(benchmark::State& state) {
   share::ClientDatabase db;
   db.OpenDatabase(share::ClientDatabasePath(user.path()), "pw");  // opened once after login
   std::chrono::steady_clock::duration spent{};
+  double cpu_spent = 0;
   for (auto _ : state) {
+    const double cpu_start = ThreadCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     share::ShareIndex index(db, {}, QuietHooks());
     index.LoadShares();
     spent += std::chrono::steady_clock::now() - start;
+    cpu_spent += ThreadCpuSeconds() - cpu_start;
     if (index.CountFiles() != kFiles) state.SkipWithError("not every file was loaded");
   }
   state.counters["files"] = kFiles;
   state.counters["seconds"] =
       std::chrono::duration<double>(spent).count() / static_cast<double>(state.iterations());
+  // The load runs on the calling thread: its CPU time is the figure a busy
+  // machine does not inflate.
+  state.counters["cpu_seconds"] = cpu_spent / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_StartupLoad100k)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

@@ -59,6 +59,16 @@ sqlite3* OpenKeyed(const fs::path& file, const std::string& password, std::strin
   return db;
 }
 
+// A text of decimal digits as its number, 0 for any other text.
+std::int64_t DecimalOrZero(std::string_view text) {
+  std::int64_t result = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    result = result * 10 + (c - '0');
+  }
+  return result;
+}
+
 }  // namespace
 
 fs::path ClientDatabasePath(const fs::path& user_folder) {
@@ -78,15 +88,32 @@ std::string DbText(DbValue&& value) {
 
 std::int64_t DbInt(const DbValue& value) {
   if (const auto* number = std::get_if<std::int64_t>(&value)) return *number;
-  if (const auto* text = std::get_if<std::string>(&value)) {
-    std::int64_t result = 0;
-    for (char c : *text) {
-      if (c < '0' || c > '9') return 0;
-      result = result * 10 + (c - '0');
-    }
-    return result;
-  }
+  if (const auto* text = std::get_if<std::string>(&value)) return DecimalOrZero(*text);
   return 0;
+}
+
+int DbColumns::Count() const { return sqlite3_column_count(statement_); }
+
+DbValue DbColumns::Value(int column) const {
+  switch (sqlite3_column_type(statement_, column)) {
+    case SQLITE_INTEGER: return std::int64_t{sqlite3_column_int64(statement_, column)};
+    case SQLITE_NULL: return nullptr;
+    default: return std::string(Text(column));
+  }
+}
+
+std::string_view DbColumns::Text(int column) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+  if (!text) return {};
+  return {text, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))};
+}
+
+std::int64_t DbColumns::Int(int column) const {
+  switch (sqlite3_column_type(statement_, column)) {
+    case SQLITE_INTEGER: return sqlite3_column_int64(statement_, column);
+    case SQLITE_TEXT: return DecimalOrZero(Text(column));
+    default: return 0;
+  }
 }
 
 ClientDatabase::~ClientDatabase() { Close(); }
@@ -216,28 +243,24 @@ bool ClientDatabase::Exec(std::string_view sql, const std::vector<DbValue>& bind
 
 bool ClientDatabase::Query(std::string_view sql, const std::vector<DbValue>& binds,
                            const std::function<void(DbRow& row)>& each_row) {
+  if (!each_row) return QueryColumns(sql, binds, nullptr);
+  DbRow row;
+  return QueryColumns(sql, binds, [&](const DbColumns& columns) {
+    row.assign(static_cast<std::size_t>(columns.Count()), nullptr);
+    for (int c = 0; c < columns.Count(); ++c) row[c] = columns.Value(c);
+    each_row(row);
+  });
+}
+
+bool ClientDatabase::QueryColumns(std::string_view sql, const std::vector<DbValue>& binds,
+                                  const std::function<void(const DbColumns& row)>& each_row) {
   std::lock_guard guard(lock_);
   sqlite3_stmt* statement = Prepare(sql);
   if (!statement || !Bind(statement, binds)) return false;
-  DbRow row;
+  const DbColumns columns(statement);
   int rc;
-  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-    if (!each_row) continue;
-    const int columns = sqlite3_column_count(statement);
-    row.assign(static_cast<std::size_t>(columns), nullptr);
-    for (int c = 0; c < columns; ++c) {
-      switch (sqlite3_column_type(statement, c)) {
-        case SQLITE_INTEGER: row[c] = std::int64_t{sqlite3_column_int64(statement, c)}; break;
-        case SQLITE_NULL: break;
-        default: {
-          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
-          row[c] = std::string(text ? text : "",
-                               static_cast<std::size_t>(sqlite3_column_bytes(statement, c)));
-        }
-      }
-    }
-    each_row(row);
-  }
+  while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+    if (each_row) each_row(columns);
   const bool ok = rc == SQLITE_DONE;
   if (!ok) NoteError();
   sqlite3_reset(statement);

@@ -64,6 +64,21 @@ std::string DbText(DbValue&& value);
 // Number of a value: the number, a decimal text, 0 otherwise.
 std::int64_t DbInt(const DbValue& value);
 
+// One result row read where SQLite keeps it, without copying it into a
+// DbRow: what a read of many rows uses. Texts stay valid until the row's
+// callback returns; the conversions are those of DbText and DbInt.
+class DbColumns {
+ public:
+  explicit DbColumns(sqlite3_stmt* statement) : statement_(statement) {}
+  int Count() const;
+  DbValue Value(int column) const;
+  std::string_view Text(int column) const;
+  std::int64_t Int(int column) const;
+
+ private:
+  sqlite3_stmt* statement_;
+};
+
 class ClientDatabase {
  public:
   ClientDatabase() = default;
@@ -87,6 +102,9 @@ class ClientDatabase {
   // A query (OpenQuery): each result row in order. False on any error.
   bool Query(std::string_view sql, const std::vector<DbValue>& binds,
              const std::function<void(DbRow& row)>& each_row);
+  // The same, each row read in place.
+  bool QueryColumns(std::string_view sql, const std::vector<DbValue>& binds,
+                    const std::function<void(const DbColumns& row)>& each_row);
   // Runs body in one transaction: committed when it returns true, rolled back
   // otherwise or when it throws (the exception goes on). Nested calls join
   // the outer transaction.

@@ -9,8 +9,6 @@
 #include <atomic>
 #include <cstddef>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "share/a_file.h"
@@ -32,20 +30,9 @@ class TFiles {
   void SetFolder(std::string folder) { folder_ = std::move(folder); }
 
   // The files in no fixed order (a removal moves the last file into the gap).
+  // Which file has a FileID is the group's to know (TFilesGroup).
   const std::vector<TAFile>& Files() const { return files_; }
   std::size_t Count() const { return files_.size(); }
-  // By lower-cased FileID; nullptr when absent.
-  const TAFile* Find(std::string_view file_id) const;
-  // False (nothing added) when the FileID is already in this folder.
-  bool Add(TAFile file);
-  // Room for `more` files beyond those held, so a large batch is added
-  // without growing the lookup table again and again.
-  void Reserve(std::size_t more);
-  // False when the FileID is not here.
-  bool SetDate(std::string_view file_id, std::int64_t date);
-  // The removed file; file_id empty when it was not here.
-  TAFile Remove(std::string_view file_id);
-  void Clear();
 
   // Another user's list.
   std::string owner_account;
@@ -58,9 +45,10 @@ class TFiles {
   std::atomic<bool> destroying = false;
 
  private:
+  friend class TFilesGroup;  // adds, removes and dates files
+
   std::string folder_;  // without a trailing "/"
   std::vector<TAFile> files_;
-  std::unordered_map<std::string, std::size_t> by_id_;  // FileID -> index in files_
 };
 
 }  // namespace corvane::share

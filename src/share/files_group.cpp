@@ -36,7 +36,7 @@ std::unique_ptr<TFiles> TFilesGroup::RemoveFolder(std::string_view folder) {
   if (found == folders_.end()) return nullptr;
   std::unique_ptr<TFiles> removed = std::move(*found);
   folders_.erase(found);
-  for (const TAFile& file : removed->Files()) folder_of_id_.erase(file.file_id);
+  for (const TAFile& file : removed->Files()) ids_.Erase(ids_.Find(file.file_id));
   return removed;
 }
 
@@ -52,10 +52,8 @@ bool TFilesGroup::MoveFolder(std::string_view from, const std::string& to) {
 bool TFilesGroup::AddFile(TAFile file) {
   Guard guard(lock_);
   TFiles* folder = FindFolder(file.folder);
-  if (!folder || folder_of_id_.count(file.file_id)) return false;
-  const std::string id = file.file_id;
-  if (!folder->Add(std::move(file))) return false;
-  folder_of_id_.emplace(id, folder);
+  if (!folder || !ids_.Insert(file.file_id, folder, folder->files_.size())) return false;
+  folder->files_.push_back(std::move(file));
   return true;
 }
 
@@ -63,62 +61,94 @@ std::size_t TFilesGroup::AddFiles(std::vector<TAFile> files, std::vector<TAFile>
   std::size_t count = 0;
   Guard guard(lock_);
   // At least doubling: chunk after chunk of a scan does not rehash every time.
-  const std::size_t wanted = folder_of_id_.size() + files.size();
-  if (static_cast<float>(wanted) >
-      static_cast<float>(folder_of_id_.bucket_count()) * folder_of_id_.max_load_factor())
-    folder_of_id_.reserve(std::max(wanted, 2 * folder_of_id_.size()));
+  ids_.Reserve(std::max(ids_.Size() + files.size(), 2 * ids_.Size()));
   TFiles* folder = nullptr;
   for (TAFile& file : files) {
     if (!folder || folder->Folder() != file.folder) {
       folder = FindFolder(file.folder);
-      if (folder) folder->Reserve(files.size());
+      if (folder) {
+        // At least doubling, so batches that take turns between folders stay cheap.
+        const std::size_t wanted = folder->files_.size() + files.size();
+        if (wanted > folder->files_.capacity())
+          folder->files_.reserve(std::max(wanted, 2 * folder->files_.size()));
+      }
     }
-    if (!folder || folder_of_id_.count(file.file_id)) continue;
+    // One probe both checks and claims the FileID.
+    if (!folder || !ids_.Insert(file.file_id, folder, folder->files_.size())) continue;
     if (added) added->push_back(file);
-    std::string id = file.file_id;
-    if (!folder->Add(std::move(file))) continue;
-    folder_of_id_.emplace(std::move(id), folder);
+    folder->files_.push_back(std::move(file));
     ++count;
   }
   return count;
 }
 
+std::size_t TFilesGroup::FillFolder(const std::string& folder, std::vector<TAFile> files) {
+  Guard guard(lock_);
+  TFiles* target = FindFolder(folder);
+  if (!target || !target->files_.empty()) return AddFiles(std::move(files));
+  ids_.Reserve(ids_.Size() + files.size());
+  target->files_ = std::move(files);
+  std::vector<TAFile>& held = target->files_;
+  // Files whose FileID is held already (by an earlier folder, or twice in
+  // the list) drop out; the rest close up.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    if (held[i].folder != folder || !ids_.Insert(held[i].file_id, target, kept)) continue;
+    if (kept != i) held[kept] = std::move(held[i]);
+    ++kept;
+  }
+  held.resize(kept);
+  return kept;
+}
+
+TAFile TFilesGroup::Take(FileIdTable::Slot* slot) {
+  TFiles& folder = *slot->folder;
+  const std::size_t index = slot->index;
+  ids_.Erase(slot);
+  std::vector<TAFile>& files = folder.files_;
+  TAFile removed = std::move(files[index]);
+  if (index + 1 != files.size()) {
+    // The last file fills the gap.
+    ids_.Find(files.back().file_id)->index = static_cast<std::uint32_t>(index);
+    files[index] = std::move(files.back());
+  }
+  files.pop_back();
+  return removed;
+}
+
 std::optional<TAFile> TFilesGroup::RemoveFile(std::string_view file_id) {
   Guard guard(lock_);
-  const auto found = folder_of_id_.find(app::AsciiLower(file_id));
-  if (found == folder_of_id_.end()) return std::nullopt;
-  TAFile removed = found->second->Remove(found->first);
-  folder_of_id_.erase(found);
-  return removed;
+  FileIdTable::Slot* slot = ids_.Find(app::AsciiLower(file_id));
+  if (!slot) return std::nullopt;
+  return Take(slot);
 }
 
 void TFilesGroup::ClearFolder(std::string_view folder) {
   Guard guard(lock_);
   TFiles* files = FindFolder(folder);
   if (!files) return;
-  for (const TAFile& file : files->Files()) folder_of_id_.erase(file.file_id);
-  files->Clear();
+  for (const TAFile& file : files->Files()) ids_.Erase(ids_.Find(file.file_id));
+  files->files_.clear();
 }
 
 void TFilesGroup::SetDates(const std::vector<std::pair<std::string, std::int64_t>>& dates) {
   Guard guard(lock_);
   for (const auto& [id, date] : dates)
-    if (const auto found = folder_of_id_.find(id); found != folder_of_id_.end())
-      found->second->SetDate(id, date);
+    if (const FileIdTable::Slot* slot = ids_.Find(id))
+      slot->folder->files_[slot->index].date = date;
 }
 
 bool TFilesGroup::HasFileID(std::string_view file_id) const {
   Guard guard(lock_);
-  return folder_of_id_.count(app::AsciiLower(file_id)) != 0;
+  return ids_.Find(app::AsciiLower(file_id)) != nullptr;
 }
 
 std::optional<TAFile> TFilesGroup::FindByFileID(std::string_view file_id) const {
   const std::string id = app::AsciiLower(file_id);
   Guard guard(lock_);
-  const auto found = folder_of_id_.find(id);
-  if (found == folder_of_id_.end()) return std::nullopt;
-  const TAFile* file = found->second->Find(id);
-  return file ? std::optional<TAFile>(*file) : std::nullopt;
+  const FileIdTable::Slot* slot = ids_.Find(id);
+  if (!slot) return std::nullopt;
+  return slot->folder->Files()[slot->index];
 }
 
 std::vector<TAFile> TFilesGroup::FilesOf(std::string_view folder) const {
@@ -147,7 +177,7 @@ std::vector<TAFile> TFilesGroup::AllFiles() const {
 
 std::size_t TFilesGroup::CountFiles(std::string_view folder) const {
   Guard guard(lock_);
-  if (folder.empty()) return folder_of_id_.size();
+  if (folder.empty()) return ids_.Size();
   const TFiles* files = FindFolder(folder);
   return files ? files->Count() : 0;
 }

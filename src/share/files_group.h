@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "share/file_id_table.h"
 #include "share/files.h"
 
 namespace corvane::share {
@@ -45,6 +46,9 @@ class TFilesGroup {
   // Adds each file like AddFile under one hold of the lock; how many were
   // added, and copies of them in `added` when given.
   std::size_t AddFiles(std::vector<TAFile> files, std::vector<TAFile>* added = nullptr);
+  // AddFiles for the files of one folder read back at start-up: into an
+  // empty folder the list is taken over whole rather than file by file.
+  std::size_t FillFolder(const std::string& folder, std::vector<TAFile> files);
   // The removed file, nullopt when no folder had it.
   std::optional<TAFile> RemoveFile(std::string_view file_id);
   void ClearFolder(std::string_view folder);
@@ -67,9 +71,12 @@ class TFilesGroup {
   std::size_t CountIf(const std::function<bool(const TAFile&)>& keep) const;
 
  private:
+  // Drops the FileID from the table and the file from its folder.
+  TAFile Take(FileIdTable::Slot* slot);
+
   mutable std::recursive_mutex lock_;
   std::vector<std::unique_ptr<TFiles>> folders_;
-  std::unordered_map<std::string, TFiles*> folder_of_id_;
+  FileIdTable ids_;  // every FileID of every folder
 };
 
 }  // namespace corvane::share

@@ -123,9 +123,10 @@ void ShareIndex::LoadShares() {
     AddShareFolder(folder);
     return;
   }
-  for (const std::string& folder : folders) {
-    group_.AddFolder(folder);
-    group_.AddFiles(store_.LoadFiles(folder));
+  std::vector<std::vector<TAFile>> files = store_.LoadFiles(folders);
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    group_.AddFolder(folders[i]);
+    group_.FillFolder(folders[i], std::move(files[i]));
   }
   Changed();
   // The dates come from the disk, one stat per file: on a worker, so that

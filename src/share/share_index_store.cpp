@@ -1,5 +1,7 @@
 #include "share/share_index_store.h"
 
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "app/text_list.h"
@@ -31,22 +33,32 @@ bool ShareIndexStore::SaveFolders(const std::vector<std::string>& folders) {
   });
 }
 
-std::vector<TAFile> ShareIndexStore::LoadFiles(const std::string& folder) {
-  std::vector<TAFile> files;
-  db_.Query("select GUID, FileSize, FileType, FileDir from MyShareFile where FolderName = ?",
-            {folder}, [&](DbRow& row) {
-              TAFile file;
-              // The path and type are moved out of the row, not copied: a
-              // start-up loads every shared file this way.
-              file.path = DbText(std::move(row[3]));
-              if (file.path.empty()) return;
-              file.name = file.path.substr(file.path.rfind('/') + 1);
-              file.file_id = app::AsciiLower(DbText(row[0]));
-              file.folder = folder;
-              file.size = DbInt(row[1]);
-              file.type = DbText(std::move(row[2]));
-              files.push_back(std::move(file));
-            });
+std::vector<std::vector<TAFile>> ShareIndexStore::LoadFiles(
+    const std::vector<std::string>& folders) {
+  std::vector<std::vector<TAFile>> files(folders.size());
+  std::unordered_map<std::string_view, std::size_t> folder_index;
+  for (std::size_t i = 0; i < folders.size(); ++i) folder_index.emplace(folders[i], i);
+  // A folder's rows are mostly stored together: the last folder is tried first.
+  std::size_t last = 0;
+  db_.QueryColumns(
+      "select FolderName, GUID, FileSize, FileType, FileDir from MyShareFile", {},
+      [&](const DbColumns& row) {
+        const std::string_view folder = row.Text(0);
+        if (last >= folders.size() || folders[last] != folder) {
+          const auto found = folder_index.find(folder);
+          if (found == folder_index.end()) return;
+          last = found->second;
+        }
+        const std::string_view path = row.Text(4);
+        if (path.empty()) return;
+        TAFile& file = files[last].emplace_back();
+        file.path = path;
+        file.name = path.substr(path.rfind('/') + 1);
+        file.file_id = app::AsciiLower(row.Text(1));
+        file.folder = folders[last];
+        file.size = row.Int(2);
+        file.type = row.Text(3);
+      });
   return files;
 }
 

@@ -21,9 +21,11 @@ class ShareIndexStore {
   std::vector<std::string> LoadFolders();
   // Replaces the folder list.
   bool SaveFolders(const std::vector<std::string>& folders);
-  // The folder's rows as files (FileID lower-cased, name from the path; the
-  // date is left 0 for the caller to read from the disk).
-  std::vector<TAFile> LoadFiles(const std::string& folder);
+  // The rows of each folder as files, one list per folder in the order
+  // given, read in one pass over the table (rows of folders not given are
+  // left out). FileID lower-cased, name from the path; the date is left 0
+  // for the caller to read from the disk.
+  std::vector<std::vector<TAFile>> LoadFiles(const std::vector<std::string>& folders);
   // Makes the folder's rows match `files`: rows for new paths are added,
   // rows whose path is no longer among them are deleted. One transaction.
   bool SaveFolderFiles(const std::string& folder, const std::vector<TAFile>& files);
