@@ -2,6 +2,8 @@
 
 #include <array>
 #include <fstream>
+#include <optional>
+#include <string_view>
 
 #include "app/text_list.h"
 #include "platform/gbk_codec.h"
@@ -35,15 +37,25 @@ std::string ReadText(const Block& block, Field field) {
   return app::Trimmed(FromGbk(bytes));
 }
 
+// The euro sign as tags made on Windows hold it: one byte, as it is read.
+constexpr std::string_view kEuroUtf8 = "\xE2\x82\xAC";
+constexpr std::string_view kCp936Euro = "\x80";
+
+std::optional<std::string> CharacterToGbk(std::string_view character) {
+  if (character == kEuroUtf8) return std::string(kCp936Euro);
+  return platform::TryUtf8ToGbk(character);
+}
+
 // GBK bytes of a UTF-8 text, at most `limit`, never half a character;
-// characters without a GBK code are left out.
+// characters without a GBK code are left out. No character takes more bytes
+// than it was read from, so a text read from a full field fits it again.
 std::string ToGbk(std::string_view utf8, std::size_t limit) {
   std::string out;
   std::size_t at = 0;
   while (at < utf8.size()) {
     std::size_t length = 1;
     while (at + length < utf8.size() && (static_cast<unsigned char>(utf8[at + length]) & 0xC0) == 0x80) ++length;
-    const auto encoded = platform::TryUtf8ToGbk(utf8.substr(at, length));
+    const auto encoded = CharacterToGbk(utf8.substr(at, length));
     at += length;
     if (!encoded) continue;
     if (out.size() + encoded->size() > limit) break;

@@ -113,6 +113,21 @@ TEST_F(Id3v1Test, FieldsAreTrimmedCutOnWholeCharactersAndZeroFilled) {
   EXPECT_EQ(read.year, "2006");
 }
 
+TEST_F(Id3v1Test, AFullFieldWithTheOneByteEuroSignWritesBackWhole) {
+  // Windows writes the euro sign as the single byte 0x80; written back as the
+  // two-byte GB18030 code it pushed the field's last character out.
+  const std::string album = std::string(28, 'x') + "\x80y";
+  std::string block = RawBlock("TAG", "", "\x80\x80", 0, 0);
+  block.replace(63, album.size(), album);
+  const fs::path file = Song(block);
+  const Id3v1Tag read = ReadId3v1(file);
+  EXPECT_EQ(read.album, std::string(28, 'x') + "€y");
+  EXPECT_EQ(read.comment, "€€");
+  ASSERT_TRUE(WriteId3v1(file, read));
+  EXPECT_EQ(ReadId3v1(file), read);
+  EXPECT_EQ(ReadFileBytes(file).substr(1000), block);
+}
+
 // --- With python3-mutagen (Debian's, at /usr/bin/python3) ---
 
 constexpr const char* kPython = "/usr/bin/python3";
