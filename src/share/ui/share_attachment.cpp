@@ -62,7 +62,8 @@ void TShareAttachment::LoggedIn(net::ui::TCorvaneClient& client) {
     return dialogs.Ask(window, QString::fromStdString(question), QString::fromStdString(title));
   };
   failure.open_site_path = [&client, site](const std::string& path) {
-    if (client.Hooks().show_in_browser) client.Hooks().show_in_browser(QString::fromStdString(site + path));
+    // A page of its own: the start-up forum login loads in the current page.
+    if (client.Hooks().open_in_new_page) client.Hooks().open_in_new_page(QString::fromStdString(site + path));
   };
   if (!db_.OpenDatabase(ClientDatabasePath(client.UserFolder()), net::DatabaseKey(), failure)) return;
 
