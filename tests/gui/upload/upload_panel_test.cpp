@@ -217,7 +217,7 @@ TEST_F(UploadPanelTest, ARadioPagesUploadIsRegisteredWithTheRadioSiteThroughTheH
         << hidden->requestedUrl().toString().toStdString();
     EXPECT_EQ(saved_value("RdPlay_name"), QStringLiteral("radio song.mp3"));
     EXPECT_EQ(saved_value("RdPlay_size"), QString::number(song.size()));
-    EXPECT_EQ(saved_value("RdPlay_record"), QStringLiteral("rec one"));  // the browser reads site queries lower-cased
+    EXPECT_EQ(saved_value("RdPlay_record"), QStringLiteral("Rec One"));  // the page's own text, capitals kept
     EXPECT_EQ(saved_value("RdPlay_content"), QStringLiteral("hi"));
     EXPECT_EQ(saved_value("RdPlay_class"), QStringLiteral("7"));
     EXPECT_FALSE(QUrlQuery(hidden->requestedUrl()).hasQueryItem(QStringLiteral("RdPlay_maker")));
