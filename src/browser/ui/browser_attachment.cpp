@@ -1,7 +1,6 @@
 #include "browser/ui/browser_attachment.h"
 
 #include <QEvent>
-#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QMenu>
 #include <QTabWidget>
@@ -152,13 +151,6 @@ TWebFormMain& TBrowserAttachment::Browser() {
   };
   setup.tell = [this](const QString& text, const QString& caption) {
     client_->Dialogs().ShowMessage(browser_, text, caption, app::ui::MessageIcon::kInformation);
-  };
-  setup.choose_download_path = [this](const QString& file_name) {
-    // Only the name's last part: the page chose it.
-    const std::string name = QFileInfo(file_name).fileName().toStdString();
-    const QString proposed = QString::fromStdString((client_->Options().DownloadFolder() / name).string());
-    return client_->Dialogs().SaveFile(browser_, QStringLiteral("另存为..."), proposed,
-                                       QStringLiteral("所有文件 (*.*)"));
   };
   browser_ = new TWebFormMain(std::move(setup), web_page_);
   WebFormHooks hooks;

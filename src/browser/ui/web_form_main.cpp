@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QFile>
-#include <QFileInfo>
 #include <QPageSetupDialog>
 #include <QStandardPaths>
 #include <QWebEngineScript>
@@ -31,7 +30,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWebEngineCookieStore>
-#include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -173,20 +171,6 @@ void TWebFormMain::BuildProfile() {
   settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
   counter_page_ = new QWebEnginePage(profile_);
   counter_page_->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-  // A page that leads to a file saves it where the user says; unanswered,
-  // the engine would drop it without a word.
-  connect(profile_, &QWebEngineProfile::downloadRequested, this, [this](QWebEngineDownloadRequest* download) {
-    const QString path =
-        setup_.choose_download_path ? setup_.choose_download_path(download->downloadFileName()) : QString();
-    if (path.isEmpty()) {
-      download->cancel();
-      return;
-    }
-    const QFileInfo target(path);
-    download->setDownloadDirectory(target.absolutePath());
-    download->setDownloadFileName(target.fileName());
-    download->accept();
-  });
 }
 
 void TWebFormMain::ApplyPageFlags(TWebPage* page) {

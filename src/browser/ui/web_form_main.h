@@ -70,9 +70,6 @@ struct WebFormSetup {
   // Answers the window's questions (Yes = true) and shows its notes.
   std::function<bool(const QString& text, const QString& caption)> ask;
   std::function<void(const QString& text, const QString& caption)> tell;
-  // Where a file a page links to (an installer, an archive) is saved, from
-  // its proposed name; empty cancels the download.
-  std::function<QString(const QString& file_name)> choose_download_path;
 };
 
 class TWebFormMain final : public QWidget, public WebPageOwner {

@@ -1,14 +1,11 @@
 // The share index inside the running client, against the real server: login
 // opens the account's local database; a database that cannot be opened asks
-// about the driver (whose installer the browser saves from the server's site
-// on "是") and the client goes on with an empty share list.
+// about the driver and the client goes on with an empty share list.
 
 #include <gtest/gtest.h>
 
-#include <QTabWidget>
 #include <QTest>
 #include <fstream>
-#include <sstream>
 
 #include "app/recording_dialogs.h"
 #include "app/ui/main_form.h"
@@ -16,7 +13,6 @@
 #include "integration/server_process.h"
 #include "net/ui/corvane_client.h"
 #include "client/ui/compose_client.h"
-#include "share/client_database.h"
 #include "share/ui/share_attachment.h"
 
 namespace corvane::share::ui {
@@ -59,36 +55,6 @@ TEST_F(ShareAttachmentTest, LoginOpensTheAccountsDatabase) {
   EXPECT_TRUE(share->DatabaseOpen());
   EXPECT_TRUE(fs::is_regular_file(DatabaseFile()));
   EXPECT_TRUE(dialogs.questions.empty());
-}
-
-TEST_F(ShareAttachmentTest, YesToTheDriverQuestionSavesTheInstallerFromTheSite) {
-  const std::string installer(200'000, 'm');
-  fs::create_directories(server.DataDir() / "site" / "download");
-  std::ofstream(server.DataDir() / "site" / "download" / "mdac_typ.exe", std::ios::binary) << installer;
-  const std::string site = "http://127.0.0.1:" + std::to_string(server.HttpPort());
-  setenv("CORVANE_SITE_URL", site.c_str(), 1);
-  fs::create_directories(DatabaseFile().parent_path());
-  std::ofstream(DatabaseFile(), std::ios::binary) << std::string(4096, 'x');
-  const fs::path saved = dir / "saved" / "driver.exe";
-  fs::create_directories(saved.parent_path());
-  dialogs.answer_yes = true;
-  dialogs.save_answer = QString::fromStdString(saved.string());
-  LogIn();
-  unsetenv("CORVANE_SITE_URL");
-  EXPECT_FALSE(share->DatabaseOpen());
-  ASSERT_FALSE(dialogs.questions.empty());
-  EXPECT_EQ(dialogs.questions[0].title, QString::fromUtf8(kDbDriverTitle));
-  // The browser page came to the front with the site's installer, which is
-  // saved where the save dialog says (proposed in the download folder).
-  EXPECT_EQ(client->MainForm().Pages().currentWidget()->objectName(), QStringLiteral("webPage"));
-  auto saved_bytes = [&] {
-    std::ifstream in(saved, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  };
-  EXPECT_TRUE(QTest::qWaitFor([&] { return saved_bytes() == installer; }, 30000)) << saved_bytes().size();
-  EXPECT_TRUE(dialogs.save_proposed.endsWith(QStringLiteral("/mdac_typ.exe"))) << dialogs.save_proposed.toStdString();
 }
 
 TEST_F(ShareAttachmentTest, AnUnreadableDatabaseAsksAboutTheDriverAndTheClientGoesOn) {
