@@ -125,6 +125,24 @@ class MusicMenuSiteTest : public ::testing::Test {
     return answered;
   }
   QString LastMessage() { return dialogs.messages.empty() ? QString() : dialogs.messages.back().text; }
+  // Shows the window and opens `path` of the site as the browser's only page,
+  // loaded. The start logs in to the forum in the first page and the account's
+  // first use opens the help page beside it: both land before the page is asked for.
+  void OpenSitePageAlone(const std::string& path) {
+    client->MainForm().show();
+    browser::ui::TWebFormMain& browser = parts.browser->Browser();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return parts.upload->ForumLoggedIn(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      return browser.PageCount() == 2 && !browser.Page(0)->isLoading() && !browser.Page(1)->isLoading();
+    }, 20000));
+    browser.CloseAllPages(false);
+    const QString address = QString::fromStdString(site + path);
+    browser.Go(address);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      browser::ui::TWebPage* page = browser.Page(browser.CurrentIndex());
+      return page && page->url().toString() == address && !page->isLoading();
+    }, 20000));
+  }
 
   ServerProcess server;
   TempDir dir;
@@ -167,21 +185,9 @@ TEST_F(MusicMenuSiteTest, AnUploadedMenuShowsOnTheSiteAndComesBackThroughItsDown
   // The page in the client's browser, its download link clicked: the menu's
   // name is taken in the chosen group, and in another group its file is the
   // user's own menu's.
-  client->MainForm().show();
+  const std::string menu_path = LinkBefore(list, ">原创专集</a>");
+  ASSERT_NO_FATAL_FAILURE(OpenSitePageAlone(menu_path));
   browser::ui::TWebFormMain& browser = parts.browser->Browser();
-  // The start logs in to the forum in the first page and the account's first
-  // use opens the help page beside it: both land before the menu page is asked for.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return parts.upload->ForumLoggedIn(); }, 20000));
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    return browser.PageCount() == 2 && !browser.Page(0)->isLoading() && !browser.Page(1)->isLoading();
-  }, 20000));
-  browser.CloseAllPages(false);
-  const QString menu_address = QString::fromStdString(site + LinkBefore(list, ">原创专集</a>"));
-  browser.Go(menu_address);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    browser::ui::TWebPage* page = browser.Page(browser.CurrentIndex());
-    return page && page->url().toString() == menu_address && !page->isLoading();
-  }, 20000));
   const auto click_download = [&] {
     browser.Page(browser.CurrentIndex())->runJavaScript(QStringLiteral("document.getElementById('download').click();"));
   };
@@ -220,7 +226,7 @@ TEST_F(MusicMenuSiteTest, AnUploadedMenuShowsOnTheSiteAndComesBackThroughItsDown
   ASSERT_NE(Node("原创专集"), nullptr);
   EXPECT_EQ(Node("原创专集")->parent()->text(0), "网上菜单");
   EXPECT_EQ(Page().Shown().Name(), "原创专集");
-  EXPECT_EQ(Page().Shown().header.MenuWebUrl, menu_address.toStdString()) << "the page it came from";
+  EXPECT_EQ(Page().Shown().header.MenuWebUrl, site + menu_path) << "the page it came from";
   ASSERT_EQ(Page().Shown().Count(), kSongs);
   for (const TAMusic& item : Page().Shown().Items()) EXPECT_FALSE(item.local) << item.name;
 
@@ -270,19 +276,8 @@ TEST_F(MusicMenuSiteTest, AMenuTitleWithCapitalsComesBackAsWritten) {
   Page().DeleteMenu();
   ASSERT_EQ(Node("Oldies Mix"), nullptr);
 
-  client->MainForm().show();
+  ASSERT_NO_FATAL_FAILURE(OpenSitePageAlone(LinkBefore(list, ">Oldies Mix</a>")));
   browser::ui::TWebFormMain& browser = parts.browser->Browser();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return parts.upload->ForumLoggedIn(); }, 20000));
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    return browser.PageCount() == 2 && !browser.Page(0)->isLoading() && !browser.Page(1)->isLoading();
-  }, 20000));
-  browser.CloseAllPages(false);
-  const QString menu_address = QString::fromStdString(site + LinkBefore(list, ">Oldies Mix</a>"));
-  browser.Go(menu_address);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    browser::ui::TWebPage* page = browser.Page(browser.CurrentIndex());
-    return page && page->url().toString() == menu_address && !page->isLoading();
-  }, 20000));
   EXPECT_EQ(AnswerDownMenu({"经典音乐"}, [&] {
               const std::size_t before = dialogs.messages.size();
               browser.Page(browser.CurrentIndex())
