@@ -18,10 +18,8 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -34,6 +32,7 @@
 #include <sstream>
 #include <thread>
 
+#include "forked_holders.h"
 #include "support_temp_dir.h"
 #include "support_transfer_peer.h"
 
@@ -113,17 +112,6 @@ const RawUdp& Raw() {
   return raw;
 }
 
-double ProcessCpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  double ticks = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i)
-    if (i == 14 || i == 15) ticks += std::stod(field);
-  return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
 double SelfCpuSeconds() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
@@ -140,51 +128,24 @@ long PeakKiB() {
 }
 
 // `count` holders serving `file`, each a whole peer, in a child process.
-struct Holders {
-  pid_t pid = -1;
-  std::vector<int> ports;
-
-  Holders(int count, const std::filesystem::path& file, const std::filesystem::path& folder,
-          int bandwidth) {
-    int pipe_ends[2];
-    if (::pipe(pipe_ends) != 0) return;
-    pid = ::fork();
-    if (pid == 0) {
-      ::close(pipe_ends[0]);
-      std::vector<std::unique_ptr<TransferPeer>> peers;
-      for (int i = 0; i < count; ++i) {
-        peers.push_back(std::make_unique<TransferPeer>(100 + i,
-                                                       folder / ("holder" + std::to_string(i)),
-                                                       corvane::share::TTCPTransFile::Timing{}, 8));
-        peers.back()->Transfer().SetBandwidth(bandwidth);
-        // A holder keeps its file locked while it serves it: each holder gets
-        // a copy of its own, as holders on different machines have.
-        if (count == 1) {
-          peers.back()->Share(file);
-        } else {
-          const auto copy = folder / ("holder" + std::to_string(i)) / file.filename();
-          std::filesystem::copy_file(file, copy);
-          peers.back()->Share(copy);
-        }
-        const int port = peers.back()->Port();
-        [[maybe_unused]] auto written = ::write(pipe_ends[1], &port, sizeof port);
-      }
-      for (;;) ::pause();
+std::unique_ptr<corvane::bench::ForkedHolders> MakeHolders(int count, const std::filesystem::path& file,
+                                                          const std::filesystem::path& folder, int bandwidth) {
+  return std::make_unique<corvane::bench::ForkedHolders>(count, [&](int i) {
+    const std::filesystem::path own = folder / ("holder" + std::to_string(i));
+    auto peer = std::make_unique<TransferPeer>(100 + i, own, corvane::share::TTCPTransFile::Timing{}, 8);
+    peer->Transfer().SetBandwidth(bandwidth);
+    // A holder keeps its file locked while it serves it: each holder gets a
+    // copy of its own, as holders on different machines have.
+    if (count == 1) {
+      peer->Share(file);
+    } else {
+      const auto copy = own / file.filename();
+      std::filesystem::copy_file(file, copy);
+      peer->Share(copy);
     }
-    ::close(pipe_ends[1]);
-    for (int i = 0; i < count; ++i) {
-      int port = 0;
-      if (::read(pipe_ends[0], &port, sizeof port) == sizeof port) ports.push_back(port);
-    }
-    ::close(pipe_ends[0]);
-  }
-  ~Holders() {
-    if (pid > 0) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
-  }
-};
+    return peer;
+  });
+}
 
 std::filesystem::path MakeFile(const std::filesystem::path& path, std::uint64_t size, bool sparse) {
   std::filesystem::create_directories(path.parent_path());
@@ -233,19 +194,19 @@ struct Run {
 Run Download(const std::filesystem::path& file, std::uint64_t size, int sources, int bandwidth,
              bool same_lan, std::chrono::milliseconds limit) {
   TempDir dir;
-  Holders holders(sources, file, dir.path(), bandwidth);
+  const auto holders = MakeHolders(sources, file, dir.path(), bandwidth);
   TransferPeer downloader(1, dir / "downloader", corvane::share::TTCPTransFile::Timing{}, 8);
   downloader.Transfer().SetSourceLimit(sources);
   const std::string id = corvane::share::MakeFileID(file.filename().string(), size);
   downloader.Transfer().AddDownload(id, (dir / "downloader" / "got.bin").string(), "",
                                     DownType::kNormal, true, 100, "", size);
-  const double sender_before = ProcessCpuSeconds(holders.pid);
+  const double sender_before = holders->CpuSeconds();
   const double receiver_before = SelfCpuSeconds();
   const double kernel_before = KernelReceiveDrops();
   const auto start = Clock::now();
   for (int i = 0; i < sources; ++i)
     downloader.Transfer().AddSource(id, 100 + i, same_lan, 0,
-                                    holders.ports[static_cast<std::size_t>(i)], "127.0.0.1");
+                                    holders->Ports()[static_cast<std::size_t>(i)], "127.0.0.1");
   Run run;
   // The blocks' own time: the start (file information) and the end (the
   // digest check of the whole file, the move) cost the same whatever the
@@ -270,7 +231,7 @@ Run Download(const std::filesystem::path& file, std::uint64_t size, int sources,
   const auto progress = downloader.Transfer().GetDownloadProgress(id);
   run.bytes =
       run.finished ? static_cast<std::int64_t>(size) : (progress ? progress->bytes_received : 0);
-  run.sender_cpu = ProcessCpuSeconds(holders.pid) - sender_before;
+  run.sender_cpu = holders->CpuSeconds() - sender_before;
   run.receiver_cpu = SelfCpuSeconds() - receiver_before;
   run.kernel_drops = KernelReceiveDrops() - kernel_before;
   run.transport_drops = static_cast<double>(downloader.Dm().Transport().DroppedDatagrams());

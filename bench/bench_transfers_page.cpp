@@ -17,10 +17,7 @@
 //
 //   bench_transfers_page [--downloads N] [--sources S] [--passes P] [--holder-kbps K]
 
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -40,13 +37,13 @@
 #include "app/ui/main_form.h"
 #include "client/ui/compose_client.h"
 #include "client_folders.h"
+#include "forked_holders.h"
 #include "integration/server_process.h"
 #include "net/ui/corvane_client.h"
 #include "share/file_id.h"
 #include "share/ui/transfer_attachment.h"
 #include "share/ui/transfers_page.h"
 #include "support_temp_dir.h"
-#include "support_transfer_peer.h"
 
 namespace {
 
@@ -66,65 +63,20 @@ std::uint64_t SongSize(int download) { return static_cast<std::uint64_t>(1'000'0
 
 // `sources` holders, one account each, serving every song from sparse files of
 // their own (a holder keeps each file it serves locked), in a child process.
-struct Holders {
-  pid_t pid = -1;
-  std::vector<int> ports;
-
-  Holders(const Options& o, const std::filesystem::path& folder) {
-    int pipe_ends[2];
-    if (::pipe(pipe_ends) != 0) return;
-    pid = ::fork();
-    if (pid == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // ends with the benchmark, however that ends
-      ::close(pipe_ends[0]);
-      std::vector<std::unique_ptr<corvane::testing::TransferPeer>> peers;
-      for (int s = 0; s < o.sources; ++s) {
-        const std::filesystem::path own = folder / ("holder" + std::to_string(s));
-        auto peer = std::make_unique<corvane::testing::TransferPeer>(kFirstHolder + s, own);
-        peer->Transfer().SetUploadChannels(o.downloads);
-        peer->Transfer().SetBandwidth(o.holder_kbps);
-        std::filesystem::create_directories(own / "songs");
-        for (int d = 0; d < o.downloads; ++d) {
-          const std::filesystem::path song = own / "songs" / SongName(d);
-          std::ofstream(song, std::ios::binary).close();
-          std::filesystem::resize_file(song, SongSize(d));
-          peer->Share(song);
-        }
-        const int port = peer->Port();
-        [[maybe_unused]] auto written = ::write(pipe_ends[1], &port, sizeof port);
-        peers.push_back(std::move(peer));
-      }
-      for (;;) ::pause();
-    }
-    ::close(pipe_ends[1]);
-    for (int s = 0; s < o.sources; ++s) {
-      int port = 0;
-      if (::read(pipe_ends[0], &port, sizeof port) == sizeof port) ports.push_back(port);
-    }
-    ::close(pipe_ends[0]);
+std::unique_ptr<testing::TransferPeer> MakeHolder(const Options& o, const std::filesystem::path& folder, int s) {
+  const std::filesystem::path own = folder / ("holder" + std::to_string(s));
+  auto peer = std::make_unique<testing::TransferPeer>(kFirstHolder + s, own);
+  peer->Transfer().SetUploadChannels(o.downloads);
+  peer->Transfer().SetBandwidth(o.holder_kbps);
+  std::filesystem::create_directories(own / "songs");
+  for (int d = 0; d < o.downloads; ++d) {
+    const std::filesystem::path song = own / "songs" / SongName(d);
+    std::ofstream(song, std::ios::binary).close();
+    std::filesystem::resize_file(song, SongSize(d));
+    peer->Share(song);
   }
-  ~Holders() {
-    if (pid > 0) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
-  }
-  Holders(const Holders&) = delete;
-  Holders& operator=(const Holders&) = delete;
-
-  // User and system CPU seconds the holders have spent so far.
-  double CpuSeconds() const {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (text.empty()) return 0;
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i)
-      if (i == 14 || i == 15) ticks += std::stod(field);
-    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
-  }
-};
+  return peer;
+}
 
 struct Phase {
   const char* name;
@@ -228,8 +180,8 @@ int main(int argc, char** argv) {
   }
   corvane::testing::TempDir holder_dir;
   // Forked while this process has no threads yet.
-  const Holders holders(o, holder_dir.path());
-  if (static_cast<int>(holders.ports.size()) != o.sources) {
+  const bench::ForkedHolders holders(o.sources, [&](int s) { return MakeHolder(o, holder_dir.path(), s); });
+  if (static_cast<int>(holders.Ports().size()) != o.sources) {
     std::fprintf(stderr, "bench_transfers_page: the holders did not start\n");
     return 3;
   }
@@ -266,7 +218,7 @@ int main(int argc, char** argv) {
   // Far sources (not on the LAN): their requests follow the holders' pacing.
   auto add_sources = [&](const std::string& id) {
     for (int s = 0; s < o.sources; ++s)
-      transfer.AddSource(id, kFirstHolder + s, false, 0, holders.ports[static_cast<std::size_t>(s)], "127.0.0.1");
+      transfer.AddSource(id, kFirstHolder + s, false, 0, holders.Ports()[static_cast<std::size_t>(s)], "127.0.0.1");
   };
   std::vector<std::string> ids;
   for (int d = 0; d < o.downloads; ++d) {
@@ -279,7 +231,7 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "bench_transfers_page: %d downloads added\n", o.downloads);
   const double holders_cpu_before = holders.CpuSeconds();
-  const std::pair<long, long> drops_before = UdpDrops(holders.ports);
+  const std::pair<long, long> drops_before = UdpDrops(holders.Ports());
   QElapsedTimer run_clock;
   run_clock.start();
 
@@ -295,7 +247,7 @@ int main(int argc, char** argv) {
   Phase steady{"steady passes", {}, {}, {}, 0};
   for (int p = 0; p < o.passes; ++p) TimedPass(page, steady);
   const int steady_source_rows = SourceRows(page);
-  const std::pair<long, long> drops_steady = UdpDrops(holders.ports);
+  const std::pair<long, long> drops_steady = UdpDrops(holders.Ports());
   std::fprintf(stderr, "bench_transfers_page: steady passes done\n");
   for (const std::string& id : ids) transfer.StopDownload(id);
   Phase stopped{"after stop all", {}, {}, {}, 0};
