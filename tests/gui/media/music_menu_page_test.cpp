@@ -69,6 +69,9 @@ class MusicMenuPageTest : public ::testing::Test {
     client->StartLogin();
     ASSERT_TRUE(QTest::qWaitFor([&] { return client->MainForm().StartupComplete(); }, 30000));
     ASSERT_NE(media->MusicPage(), nullptr);
+    // The menus are read on a worker; once they arrive the page shows the
+    // downloaded menu and its details, so the tests type into them after that.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return media->MusicPage()->Built(); }, 30000));
   }
   void TearDown() override { client.reset(); }
 
@@ -407,7 +410,6 @@ class MusicMenuPageLongMenuTest : public MusicMenuPageTest {
 
 TEST_F(MusicMenuPageLongMenuTest, ALongMenuReadOnAWorkerShowsWholeAndTakesCommands) {
   TMusicMenuPage& page = *media->MusicPage();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page.Built(); }, 30000)) << "the worker's tree reached the page";
   EXPECT_EQ(TreeTexts(), (QStringList{"音乐菜单", "我的最爱", "我下载的音乐", "我试听的音乐", "大分类", "长菜单"}));
   EXPECT_EQ(page.MenuView().currentItem()->text(0), "我下载的音乐");
   Select("长菜单");
