@@ -34,11 +34,14 @@ class GrowingFile {
   std::int64_t Wait(std::int64_t offset, std::int64_t wanted, bool past_mark);
   // Whether a seek to `offset` lands past the mark.
   bool PastMark(std::int64_t offset) const;
+  // Whether a reader has read all that is readable and waits for more.
+  bool Starved() const;
 
  private:
   mutable std::mutex mutex_;
   std::condition_variable moved_;
   std::int64_t readable_;
+  std::int64_t waiting_at_ = -1;  // the offset a reader waits at, -1 when none waits
   bool cancelled_ = false;
 };
 

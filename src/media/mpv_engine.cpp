@@ -170,6 +170,11 @@ void MpvEngine::SetReadable(std::int64_t bytes) {
   if (growing_) growing_->SetReadable(bytes);
 }
 
+bool MpvEngine::WaitingForData() const {
+  std::lock_guard lock(growing_mutex_);
+  return growing_ && growing_->Starved();
+}
+
 void MpvEngine::EndGrowing() {
   std::lock_guard lock(growing_mutex_);
   if (growing_) growing_->Cancel();

@@ -40,6 +40,7 @@ class MpvEngine final : public PlaybackEngine {
   bool OpenStream(const std::string& address) override;
   bool OpenGrowingFile(const std::string& path, std::int64_t readable) override;
   void SetReadable(std::int64_t bytes) override;
+  bool WaitingForData() const override;
   void Pause() override;
   void Resume() override;
   void Stop() override;
@@ -84,7 +85,7 @@ class MpvEngine final : public PlaybackEngine {
   std::atomic<bool> stopping_{false};
   std::chrono::steady_clock::time_point last_position_{};
 
-  std::mutex growing_mutex_;  // the three below
+  mutable std::mutex growing_mutex_;  // the three below
   std::shared_ptr<GrowingFile> growing_;
   std::string growing_path_;
   std::uint64_t growing_serial_ = 0;  // names the address of the one opened last

@@ -45,6 +45,8 @@ class PlaybackEngine {
   // SetReadable moves it on (GrowingFile::kWhole: all of it).
   virtual bool OpenGrowingFile(const std::string& path, std::int64_t readable) = 0;
   virtual void SetReadable(std::int64_t bytes) = 0;
+  // Whether playback of a growing file has read up to the mark and waits.
+  virtual bool WaitingForData() const = 0;
 
   virtual void Pause() = 0;
   virtual void Resume() = 0;

@@ -181,7 +181,19 @@ void Player::OnlineTimedOut() {
 }
 
 void Player::FollowListening() {
-  if (listening_) engine_.SetReadable(ListeningReadable());
+  if (!listening_) return;
+  engine_.SetReadable(ListeningReadable());
+  // The engine keeps some of the file in its own buffers, and blocks that
+  // arrived out of order count as received, so the position can stay short
+  // of the download for ever while the engine has nothing left to read:
+  // that, too, is playback that caught up.
+  if (engine_.WaitingForData() && DownloadGoesOn()) PauseForListeningData();
+}
+
+bool Player::DownloadGoesOn() const {
+  const std::optional<ListenProgress> progress =
+      hooks_.listen_progress ? hooks_.listen_progress(listen_key_) : std::nullopt;
+  return progress && progress->total > 0 && progress->received < progress->total;
 }
 
 ListeningDownloadShown DescribeListeningDownload(const std::optional<ListenProgress>& progress) {
@@ -217,6 +229,11 @@ void Player::WaitForListeningData(std::int64_t position_ms, std::int64_t length_
   const double arrived = static_cast<double>(progress->received) / static_cast<double>(progress->total);
   const double played = static_cast<double>(position_ms) / static_cast<double>(length_ms);
   if (arrived >= played * kCatchUpMargin) return;
+  PauseForListeningData();
+}
+
+void Player::PauseForListeningData() {
+  if (state_ != PlayState::kPlaying) return;
   engine_.Pause();
   SetState(PlayState::kPaused);
   shown_.indicator = SourceIndicator::kWebWait;

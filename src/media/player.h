@@ -178,9 +178,12 @@ class Player {
   void OnEnginePosition(std::int64_t position_ms, std::int64_t length_ms);
   void OnClipEnded();
   void OnEngineFailed(const std::string& reason);
-  // Playback of the listening file has caught up with its download: pause
-  // and wait for more.
+  // Pauses when the position says playback of the listening file has caught
+  // up with its download.
   void WaitForListeningData(std::int64_t position_ms, std::int64_t length_ms);
+  // Playback caught up: pause and ask for a report once more has arrived.
+  void PauseForListeningData();
+  bool DownloadGoesOn() const;
   void ListenTimer(bool start);
   // The leading bytes of the listening file that playback may read.
   std::int64_t ListeningReadable() const;

@@ -95,6 +95,39 @@ TEST_F(OnlineListenTest, PlaybackWaitsForTheDownloadThenPausesWhenItCatchesUp) {
   EXPECT_FALSE(player.Listening());
 }
 
+TEST_F(OnlineListenTest, BlocksOutOfOrderDoNotHidePlaybackWaitingAtTheMark) {
+  // Most of the file arrived, but only its first quarter in order (the other
+  // sources sent later parts): by the received share playback never catches
+  // up, yet the engine can read no further than the quarter.
+  const std::filesystem::path clip = dir / "source.mp3";
+  ASSERT_TRUE(testing::MakeDenseMp3Clip(clip, 8.0)) << "sox/lame missing? run scripts/install-deps";
+  const auto size = static_cast<std::int64_t>(std::filesystem::file_size(clip));
+  list.Add(NetworkMusic("乱序.mp3", size));
+  player.StepPlayList(kStepSame);
+  const std::filesystem::path part = PartOf(clip, static_cast<std::size_t>(size / 4));
+  listen_progress = ListenProgress{size * 95 / 100, size, size / 4};
+  player.NotifyPlayOnline(list.Items()[0].Key(), part.string(), false);
+  ASSERT_EQ(player.State(), PlayState::kPlaying);
+
+  // The strip's tick follows the download; once the engine waits at the
+  // mark, playback pauses and asks for more.
+  ASSERT_TRUE(Until([&] {
+    player.FollowListening();
+    return player.State() == PlayState::kPaused;
+  }));
+  EXPECT_EQ(continues_asked, std::vector<std::string>{list.Items()[0].Key()});
+  EXPECT_EQ(player.Shown().status, "正在缓存");
+  EXPECT_TRUE(listen_timer_running);
+  EXPECT_LT(engine->Position(), 8000 / 2);
+
+  // The rest arrived in order: it reads on and plays.
+  listen_progress = ListenProgress{size, size, size};
+  player.NotifyPlayOnline(list.Items()[0].Key(), part.string(), true);
+  EXPECT_EQ(player.State(), PlayState::kPlaying);
+  EXPECT_FALSE(engine->WaitingForData());
+  player.Stop();
+}
+
 TEST_F(OnlineListenTest, RowsThatCannotBeListenedToFailAndTheTimeOutMovesOn) {
   // Too big, or a format that cannot be listened to while downloading: the
   // row fails and no download starts.

@@ -39,6 +39,7 @@ class CountingEngine final : public media::PlaybackEngine {
     readable_marks.push_back(bytes);
     real_.SetReadable(bytes);
   }
+  bool WaitingForData() const override { return real_.WaitingForData(); }
   void Pause() override { real_.Pause(); }
   void Resume() override { real_.Resume(); }
   void Stop() override { real_.Stop(); }
