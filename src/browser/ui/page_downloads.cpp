@@ -76,8 +76,8 @@ void TPageDownloads::Follow(QWebEngineDownloadRequest* download, const std::file
   };
   connect(download, &QWebEngineDownloadRequest::receivedBytesChanged, this, progress);
   connect(download, &QWebEngineDownloadRequest::totalBytesChanged, this, progress);
-  // The end: whole, cancelled, or interrupted (the engine does not count a
-  // network failure as finished, since it could resume; nothing resumes here).
+  // The end: whole, cancelled, or broken off for good (a break the engine
+  // resumes by itself comes back through Requested with the same id).
   auto end = [this, download, id, target, name] {
     const auto state = download->state();
     if (!download->isFinished() && state != QWebEngineDownloadRequest::DownloadInterrupted &&
