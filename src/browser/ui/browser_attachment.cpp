@@ -152,6 +152,8 @@ TWebFormMain& TBrowserAttachment::Browser() {
   setup.tell = [this](const QString& text, const QString& caption) {
     client_->Dialogs().ShowMessage(browser_, text, caption, app::ui::MessageIcon::kInformation);
   };
+  // Files the pages lead to go where the user's downloads go.
+  setup.download_folder = [this] { return client_->Options().DownloadFolder(); };
   browser_ = new TWebFormMain(std::move(setup), web_page_);
   WebFormHooks hooks;
   hooks.site_action = [this](const Interception& action) { Forward(action); };

@@ -30,6 +30,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWebEngineCookieStore>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -42,6 +43,7 @@
 #include "browser/favorites.h"
 #include "browser/page_menus.h"
 #include "browser/page_title.h"
+#include "browser/ui/page_downloads.h"
 #include "browser/ui/web_form_option.h"
 #include "platform/shell_open.h"
 
@@ -171,6 +173,21 @@ void TWebFormMain::BuildProfile() {
   settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
   counter_page_ = new QWebEnginePage(profile_);
   counter_page_->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+  // A page whose address turned out to be a file has answered.
+  connect(profile_, &QWebEngineProfile::downloadRequested, this, [](QWebEngineDownloadRequest* download) {
+    if (auto* page = qobject_cast<TWebPage*>(download->page())) page->first_answer_pending = false;
+  });
+  // Files the pages lead to; listening before any page exists.
+  TPageDownloads::Hooks downloads;
+  downloads.folder = [this] {
+    if (setup_.download_folder) return setup_.download_folder();
+    return std::filesystem::path(S(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)));
+  };
+  downloads.status = [this](const QString& text) {
+    if (status_label_) status_label_->setText(text);
+  };
+  downloads.refused_page = counter_page_;
+  downloads_ = new TPageDownloads(profile_, std::move(downloads), this);
 }
 
 void TWebFormMain::ApplyPageFlags(TWebPage* page) {
@@ -693,6 +710,7 @@ void TWebFormMain::HookPage(TWebPage* page) {
   });
   connect(page, &QWebEnginePage::loadFinished, this, [this, page](bool ok) {
     page->stamp = NowMs();
+    page->first_answer_pending = false;
     const int index = IndexOfPage(page);
     if (index == current_) {
       status_label_->setText(QStringLiteral("完成"));
@@ -918,6 +936,10 @@ void TWebFormMain::OpenInNewPage(const QString& address) {
 }
 
 void TWebFormMain::NavigateCurrent(const QString& address) {
+  // Another window's address never cuts off a page's first address before
+  // that has answered (a file it leads to would be lost without a word): it
+  // takes a page of its own then.
+  if (const TWebPage* page = Page(current_); page && page->first_answer_pending) NewPage();
   address_box_->setEditText(address);
   Go(address);
 }
@@ -932,6 +954,7 @@ void TWebFormMain::OpenCommandLine(const QString& text) {
 void TWebFormMain::LoadResolved(TWebPage* page, const QString& address) {
   if (!page) return;
   page->stamp.reset();
+  page->first_answer_pending = page->history()->count() == 0;
   page->load(QUrl::fromUserInput(address));
 }
 

@@ -46,6 +46,7 @@ class QHBoxLayout;
 
 namespace corvane::browser::ui {
 
+class TPageDownloads;
 class TWebFormOption;
 
 // What the embedding window does for the browser.
@@ -70,6 +71,9 @@ struct WebFormSetup {
   // Answers the window's questions (Yes = true) and shows its notes.
   std::function<bool(const QString& text, const QString& caption)> ask;
   std::function<void(const QString& text, const QString& caption)> tell;
+  // The folder a file a page leads to is saved in (the user's download
+  // folder); without it, the desktop's download folder.
+  std::function<std::filesystem::path()> download_folder;
 };
 
 class TWebFormMain final : public QWidget, public WebPageOwner {
@@ -155,6 +159,7 @@ class TWebFormMain final : public QWidget, public WebPageOwner {
   TPPWebAdm& PppCache() { return ppp_; }
   QWebEngineProfile* Profile() const { return profile_; }
   QWebEnginePage* CounterPage() const { return counter_page_; }
+  TPageDownloads* Downloads() const { return downloads_; }
   const QString& HoveredLink() const { return hovered_link_; }
   // "岚川浏览器 选项..." on one of its pages; saves on "确定". `prepare`
   // changes the window before it shows (an exemption to add).
@@ -232,6 +237,7 @@ class TWebFormMain final : public QWidget, public WebPageOwner {
 
   QWebEngineProfile* profile_ = nullptr;
   QWebEnginePage* counter_page_ = nullptr;  // EwbCount
+  TPageDownloads* downloads_ = nullptr;
   std::vector<Tab> tabs_;
   std::vector<ClosedTab> closed_;
   int current_ = -1;

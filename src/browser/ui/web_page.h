@@ -30,6 +30,9 @@ class TWebPage final : public QWebEnginePage {
   std::optional<std::int64_t> stamp;
   // Made for a new window and not yet shown: its first navigation decides.
   bool pending_popup = false;
+  // Asked for its first address, which has neither loaded, failed, been
+  // refused nor turned out to be a file yet.
+  bool first_answer_pending = false;
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;

@@ -13,13 +13,19 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTextBrowser>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QtConcurrent/QtConcurrentRun>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 
@@ -29,6 +35,7 @@
 #include "app/ui/status_strip.h"
 #include "app/window_geometry.h"
 #include "browser/ui/browser_attachment.h"
+#include "browser/ui/page_downloads.h"
 #include "browser/ui/web_form_main.h"
 #include "client/ui/compose_client.h"
 #include "contacts/all_groups.h"
@@ -117,6 +124,57 @@ class SiteMessagePeer {
   std::unique_ptr<net::TClientCommandDM> dm_;
   mutable std::mutex lock_;
   std::vector<Received> received_;
+};
+
+// A web server on loopback that answers every request with one fixed
+// response and then closes the connection: headers the site does not send,
+// a body shorter than it claims. Held, it keeps its requests waiting until
+// released.
+class FixedReplyServer {
+ public:
+  explicit FixedReplyServer(QByteArray reply, bool held = false) : reply_(std::move(reply)), held_(held) {
+    QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+          QByteArray& request = requests_[socket];
+          request += socket->readAll();
+          if (!request.contains("\r\n\r\n")) return;
+          requests_.erase(socket);
+          ++answered_;
+          if (held_) {
+            waiting_.push_back(socket);
+          } else {
+            Answer(socket);
+          }
+        });
+      }
+    });
+    server_.listen(QHostAddress::LocalHost, 0);
+  }
+
+  QString Base() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
+  // Requests whose headers came in.
+  int Requests() const { return answered_; }
+  void Release() {
+    held_ = false;
+    for (const QPointer<QTcpSocket>& socket : waiting_)
+      if (socket) Answer(socket);
+    waiting_.clear();
+  }
+
+ private:
+  void Answer(QTcpSocket* socket) {
+    socket->write(reply_);
+    socket->disconnectFromHost();
+  }
+
+  QTcpServer server_;
+  QByteArray reply_;
+  bool held_;
+  int answered_ = 0;
+  std::map<QTcpSocket*, QByteArray> requests_;
+  std::vector<QPointer<QTcpSocket>> waiting_;
 };
 
 class BrowserClientTest : public ::testing::Test {
@@ -613,6 +671,12 @@ TEST_F(BrowserClientTest, TheMainWindowsSiteCommandsUseTheBrowserPage) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return parts.upload->ForumLoggedIn(); }, 10000));
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return browser.Page(0)->title() == QStringLiteral("岚川论坛") && !browser.Page(0)->isLoading(); }, 10000));
+  // The first use's help page, too, has answered: a page still on its way to
+  // its first address keeps it, and the next shown address takes a page of its own.
+  ASSERT_EQ(browser.PageCount(), 2);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return browser.Page(1)->title() == QStringLiteral("岚川在线帮助") && !browser.Page(1)->isLoading(); },
+      30000));
   CountForumLogins(browser);
 
   {
@@ -712,6 +776,146 @@ TEST_F(BrowserClientTest, TheMainWindowsSiteCommandsUseTheBrowserPage) {
       EXPECT_EQ(Current().requestedUrl().toString(), c.address);
       EXPECT_TRUE(dialogs.messages.empty());
     }
+  }
+}
+
+TEST_F(BrowserClientTest, FilesAPageLeadsToAreSavedInTheDownloadFolder) {
+  client->MainForm().show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return parts.browser->BrowserIfMade() != nullptr; }, 10000));
+  TWebFormMain& browser = Browser();
+  const QString base = QString::fromStdString(site);
+  // The start's forum login takes the current page: wait for it to be done.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return parts.upload->ForumLoggedIn(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return browser.Page(0)->title() == QStringLiteral("岚川论坛") && !browser.Page(0)->isLoading(); }, 60000));
+  browser.CloseAllPages(false);
+
+  const fs::path downloads = dir.path() / "downloads";
+  const fs::path root = server.DataDir() / "site";
+  const std::string installer(500'000, 'i');
+  fs::create_directories(root / "files");
+  std::ofstream(root / "files" / "setup.exe", std::ios::binary) << installer;
+  std::ofstream(root / "files" / "counter.bin", std::ios::binary) << "counted";
+  WritePage(root / "files.html", "<html><head><title>files</title></head><body>"
+                                 "<a href='/files/setup.exe'>setup</a></body></html>");
+  // Every end, with the status line as it reads right then.
+  struct End {
+    QString saved;
+    bool ok;
+    QString status;
+  };
+  std::vector<End> ends;
+  QObject::connect(browser.Downloads(), &TPageDownloads::Finished, &browser, [&](const QString& saved, bool ok) {
+    ends.push_back({saved, ok, browser.StatusLabel()->text()});
+  });
+  auto saved_text = [](const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  };
+  auto wait_ends = [&](std::size_t count) {
+    return QTest::qWaitFor([&] { return ends.size() >= count; }, 60000);
+  };
+
+  {
+    SCOPED_TRACE("an installer is saved under its own name, then under the next free one; the page stays");
+    ASSERT_TRUE(GoAndWait(base + "/files.html", "files"));
+    for (const char* name : {"setup.exe", "setup(1).exe"}) {
+      const std::size_t before = ends.size();
+      browser.Go(base + "/files/setup.exe");
+      ASSERT_TRUE(wait_ends(before + 1)) << name;
+      const End& end = ends[before];
+      EXPECT_TRUE(end.ok) << name;
+      EXPECT_EQ(end.saved.toStdString(), (downloads / name).string());
+      EXPECT_EQ(end.status, QStringLiteral("下载完毕: ") + QString::fromStdString((downloads / name).string()));
+      EXPECT_EQ(saved_text(downloads / name), installer) << name;
+      EXPECT_EQ(Current().title(), QStringLiteral("files")) << name;
+    }
+    EXPECT_EQ(browser.Downloads()->ActiveCount(), 0);
+  }
+
+  {
+    SCOPED_TRACE("a name the server proposes with folders saves only its last part, in the download folder");
+    const std::string body(20'000, 'e');
+    FixedReplyServer evil(QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                                     "Content-Disposition: attachment; filename=\"../../escape.exe\"\r\n"
+                                     "Content-Length: ") +
+                          QByteArray::number(static_cast<int>(body.size())) + "\r\nConnection: close\r\n\r\n" +
+                          QByteArray::fromStdString(body));
+    const std::size_t before = ends.size();
+    browser.Go(evil.Base() + "/get");
+    ASSERT_TRUE(wait_ends(before + 1));
+    const End& end = ends[before];
+    EXPECT_TRUE(end.ok);
+    const fs::path saved = end.saved.toStdString();
+    EXPECT_EQ(saved.parent_path(), downloads);
+    EXPECT_EQ(saved.filename().string().find(".."), std::string::npos) << saved;
+    EXPECT_TRUE(saved.filename().string().ends_with("escape.exe")) << saved;
+    EXPECT_EQ(saved_text(saved), body);
+    EXPECT_FALSE(fs::exists(dir.path() / "escape.exe"));
+    EXPECT_FALSE(fs::exists(dir.path().parent_path() / "escape.exe"));
+  }
+
+  {
+    SCOPED_TRACE("a download the server breaks off says so in the status line");
+    FixedReplyServer broken(QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                                       "Content-Length: 400000\r\nConnection: close\r\n\r\n") +
+                            QByteArray(1000, 'b'));
+    const std::size_t before = ends.size();
+    browser.Go(broken.Base() + "/broken.exe");
+    ASSERT_TRUE(wait_ends(before + 1));
+    EXPECT_FALSE(ends[before].ok);
+    EXPECT_EQ(ends[before].status, QStringLiteral("下载失败: broken.exe"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return browser.Downloads()->ActiveCount() == 0; }, 10000));
+    EXPECT_NE(saved_text(downloads / "broken.exe").size(), 400000u);
+  }
+
+  {
+    SCOPED_TRACE("another window's address does not cut off a page's first address before it answered");
+    const std::string body(30'000, 'w');
+    FixedReplyServer slow(QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                                     "Content-Length: ") +
+                              QByteArray::number(static_cast<int>(body.size())) +
+                              "\r\nConnection: close\r\n\r\n" + QByteArray::fromStdString(body),
+                          true);
+    const std::size_t before = ends.size();
+    parts.browser->OpenInNewPage(slow.Base() + "/driver.exe");
+    const int waiting = browser.CurrentIndex();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow.Requests() == 1; }, 60000));
+    // The way the start's forum login and other windows show a page.
+    const int pages_before = browser.PageCount();
+    parts.browser->ShowInBrowser(base + "/plain.html");
+    EXPECT_EQ(browser.PageCount(), pages_before + 1);
+    EXPECT_NE(browser.CurrentIndex(), waiting);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Current().title() == "plain"; }, 30000));
+    slow.Release();
+    ASSERT_TRUE(wait_ends(before + 1));
+    EXPECT_TRUE(ends[before].ok);
+    EXPECT_EQ(saved_text(downloads / "driver.exe"), body);
+    // Once answered, the page takes the next address itself.
+    browser.ActivatePage(waiting);
+    const int pages_after = browser.PageCount();
+    parts.browser->ShowInBrowser(base + "/twelve.html");
+    EXPECT_EQ(browser.PageCount(), pages_after);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return browser.Page(waiting)->title() == "abcdefghijkl"; }, 30000));
+  }
+
+  {
+    SCOPED_TRACE("the hidden counter page never saves a file");
+    // The engine asks (after the browser has answered) and nothing is saved.
+    int asked = 0;
+    const QMetaObject::Connection asking = QObject::connect(browser.Profile(), &QWebEngineProfile::downloadRequested, &browser,
+                     [&](QWebEngineDownloadRequest* download) {
+                       if (download->page() == browser.CounterPage()) ++asked;
+                     });
+    const std::size_t before = ends.size();
+    browser.PingHidden(base.toStdString() + "/files/counter.bin");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked == 1; }, 60000));
+    QTest::qWait(500);
+    EXPECT_EQ(ends.size(), before);
+    EXPECT_FALSE(fs::exists(downloads / "counter.bin"));
+    QObject::disconnect(asking);
   }
 }
 
