@@ -11,7 +11,7 @@ std::uint32_t FileIdTable::Hash(std::string_view file_id) {
 }
 
 bool FileIdTable::Holds(const Slot& slot, std::uint32_t hash, std::string_view file_id) {
-  return slot.hash == hash && slot.folder->Files()[slot.index].file_id == file_id;
+  return slot.hash == hash && slot.folder->Files()[slot.index].FileId() == file_id;
 }
 
 void FileIdTable::Reserve(std::size_t count) {
