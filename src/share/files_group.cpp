@@ -62,12 +62,18 @@ bool TFilesGroup::AddFile(TAFile file) {
 }
 
 std::size_t TFilesGroup::AddFiles(std::vector<TAFile> files, std::vector<TAFile>* added) {
+  // The records are made before the lock is taken, so look-ups from other
+  // threads wait only for the moves.
+  std::vector<HeldFile> held;
+  held.reserve(files.size());
+  for (const TAFile& file : files) held.emplace_back(file);
   std::size_t count = 0;
   Guard guard(lock_);
   // At least doubling: chunk after chunk of a scan does not rehash every time.
   ids_.Reserve(std::max(ids_.Size() + files.size(), 2 * ids_.Size()));
   TFiles* folder = nullptr;
-  for (TAFile& file : files) {
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    TAFile& file = files[i];
     if (!folder || folder->Folder() != file.folder) {
       folder = FindFolder(file.folder);
       if (folder) {
@@ -78,7 +84,7 @@ std::size_t TFilesGroup::AddFiles(std::vector<TAFile> files, std::vector<TAFile>
       }
     }
     // One probe both checks and claims the FileID.
-    if (!folder || !Append(*folder, HeldFile(file))) continue;
+    if (!folder || !Append(*folder, std::move(held[i]))) continue;
     if (added) added->push_back(std::move(file));
     ++count;
   }
