@@ -115,11 +115,15 @@ std::size_t TFilesGroup::FillFolder(const std::string& folder, std::vector<HeldF
   }
   target->files_ = std::move(files);
   std::vector<HeldFile>& held = target->files_;
+  std::vector<std::uint32_t> hashes(held.size());
+  for (std::size_t i = 0; i < held.size(); ++i) hashes[i] = FileIdTable::Hash(held[i].FileId());
   // Files whose FileID is held already (by an earlier folder, or twice in
   // the list) drop out; the rest close up.
+  constexpr std::size_t kAhead = 8;  // slots fetched ahead of the insert
   std::size_t kept = 0;
   for (std::size_t i = 0; i < held.size(); ++i) {
-    if (!ids_.Insert(held[i].FileId(), target, kept)) continue;
+    if (i + kAhead < held.size()) ids_.Prefetch(hashes[i + kAhead]);
+    if (!ids_.Insert(held[i].FileId(), hashes[i], target, kept)) continue;
     if (kept != i) held[kept] = std::move(held[i]);
     ++kept;
   }
