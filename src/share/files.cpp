@@ -45,9 +45,20 @@ void HeldFile::CopyTo(const std::string& folder, TAFile& file) const {
 }
 
 TAFile HeldFile::ToFile(const std::string& folder) const {
-  TAFile file;
-  CopyTo(folder, file);
-  return file;
+  // Each string made at its size in one step (no assignment into an empty one).
+  return TAFile{.file_id = std::string(FileId()),
+                .name = std::string(Name()),
+                .folder = folder,
+                .path = std::string(Path()),
+                .size = size_,
+                .type = std::string(Type()),
+                .date = date_,
+                .owner_account = {},
+                .owner_ip = {},
+                .owner_port = 0,
+                .owner_nat_type = 0,
+                .owner_same_lan = false,
+                .extra = 0};
 }
 
 }  // namespace corvane::share
