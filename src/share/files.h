@@ -20,7 +20,8 @@ namespace corvane::share {
 // One of a folder's own files as the group holds it: path, FileID and type
 // in one allocation, the name a part of the path (kept apart only when it is
 // not the path's last part), the folder the TFiles' own. Callers see TAFile
-// copies (ToFile).
+// copies (ToFile). The owner fields and `extra`, which only another user's
+// file has, are not kept.
 class HeldFile {
  public:
   HeldFile() = default;
