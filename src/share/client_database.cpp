@@ -3,6 +3,7 @@
 #include <system_error>
 #include <utility>
 
+#include "share/read_ahead_vfs.h"
 #include "share/sqlcipher_names.h"
 
 namespace corvane::share {
@@ -37,8 +38,10 @@ constexpr const char* kCreateTables[] = {
 // checks that the password reads it. nullptr with the reason on failure.
 sqlite3* OpenKeyed(const fs::path& file, const std::string& password, std::string& error) {
   sqlite3* db = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-  if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+  // The connection is only ever used under ClientDatabase's own lock, so
+  // SQLite's per-call mutex (taken again for every column read) is left out.
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(file.c_str(), &db, flags, ReadAheadVfsName()) != SQLITE_OK) {
     error = db ? sqlite3_errmsg(db) : "out of memory";
     sqlite3_close(db);
     return nullptr;

@@ -11,7 +11,7 @@ std::uint32_t FileIdTable::Hash(std::string_view file_id) {
 }
 
 bool FileIdTable::Holds(const Slot& slot, std::uint32_t hash, std::string_view file_id) {
-  return slot.hash == hash && slot.folder->Files()[slot.index].file_id == file_id;
+  return slot.hash == hash && slot.folder->Files()[slot.index].FileId() == file_id;
 }
 
 void FileIdTable::Reserve(std::size_t count) {
@@ -46,8 +46,12 @@ const FileIdTable::Slot* FileIdTable::Find(std::string_view file_id) const {
 }
 
 bool FileIdTable::Insert(std::string_view file_id, TFiles* folder, std::size_t index) {
+  return Insert(file_id, Hash(file_id), folder, index);
+}
+
+bool FileIdTable::Insert(std::string_view file_id, std::uint32_t hash, TFiles* folder,
+                         std::size_t index) {
   Reserve(size_ + 1);
-  const std::uint32_t hash = Hash(file_id);
   std::size_t at = Home(hash);
   for (; slots_[at].folder; at = (at + 1) & (slots_.size() - 1))
     if (Holds(slots_[at], hash, file_id)) return false;

@@ -33,10 +33,18 @@ class FileIdTable {
   // Claims the FileID for file `index` of `folder`, whose FileID it must be;
   // false (nothing changed) when the FileID is held already.
   bool Insert(std::string_view file_id, TFiles* folder, std::size_t index);
+  // The same with the FileID's Hash computed before; a caller that inserts
+  // many FileIDs fetches the home slot of a later one (Prefetch) meanwhile,
+  // so the table's memory is not waited for one file at a time.
+  bool Insert(std::string_view file_id, std::uint32_t hash, TFiles* folder, std::size_t index);
+  void Prefetch(std::uint32_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[Home(hash)], 1);
+  }
   void Erase(Slot* slot);
 
- private:
   static std::uint32_t Hash(std::string_view file_id);
+
+ private:
   static bool Holds(const Slot& slot, std::uint32_t hash, std::string_view file_id);
   std::size_t Home(std::uint32_t hash) const { return hash & (slots_.size() - 1); }
   std::size_t FindIndex(std::string_view file_id, std::uint32_t hash) const;

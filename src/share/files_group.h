@@ -49,6 +49,8 @@ class TFilesGroup {
   // AddFiles for the files of one folder read back at start-up: into an
   // empty folder the list is taken over whole rather than file by file.
   std::size_t FillFolder(const std::string& folder, std::vector<TAFile> files);
+  // The same for files read straight into the group's own form.
+  std::size_t FillFolder(const std::string& folder, std::vector<HeldFile> files);
   // The removed file, nullopt when no folder had it.
   std::optional<TAFile> RemoveFile(std::string_view file_id);
   void ClearFolder(std::string_view folder);
@@ -73,6 +75,9 @@ class TFilesGroup {
  private:
   // Drops the FileID from the table and the file from its folder.
   TAFile Take(FileIdTable::Slot* slot);
+  // Adds a file to `folder` (held under the lock); false when its FileID is
+  // shared already.
+  bool Append(TFiles& folder, HeldFile file);
 
   mutable std::recursive_mutex lock_;
   std::vector<std::unique_ptr<TFiles>> folders_;

@@ -24,11 +24,12 @@ std::string FolderListingText(const TFilesGroup& group, const std::string& folde
     if (!WithinFolder(folder, shared->Folder())) continue;
     std::string text;
     const std::string prefix = folder + "/";
-    for (const TAFile& file : shared->Files()) {
-      if (file.path.size() <= prefix.size() || file.path.compare(0, prefix.size(), prefix) != 0 ||
-          file.path.find('/', prefix.size()) != std::string::npos)
+    for (const HeldFile& file : shared->Files()) {
+      const std::string_view path = file.Path();
+      if (path.size() <= prefix.size() || !path.starts_with(prefix) ||
+          path.find('/', prefix.size()) != std::string_view::npos)
         continue;
-      text += file.name + '\x01' + std::to_string(file.size) + '\t';
+      text.append(file.Name()).append(1, '\x01').append(std::to_string(file.Size())).append(1, '\t');
     }
     if (folder == shared->Folder()) file_count = static_cast<int>(shared->Count());
     return text;

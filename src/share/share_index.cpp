@@ -123,7 +123,7 @@ void ShareIndex::LoadShares() {
     AddShareFolder(folder);
     return;
   }
-  std::vector<std::vector<TAFile>> files = store_.LoadFiles(folders);
+  std::vector<std::vector<HeldFile>> files = store_.LoadFiles(folders);
   for (std::size_t i = 0; i < folders.size(); ++i) {
     group_.AddFolder(folders[i]);
     group_.FillFolder(folders[i], std::move(files[i]));

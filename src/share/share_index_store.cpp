@@ -4,7 +4,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "app/text_list.h"
 
 namespace corvane::share {
 namespace {
@@ -33,9 +32,9 @@ bool ShareIndexStore::SaveFolders(const std::vector<std::string>& folders) {
   });
 }
 
-std::vector<std::vector<TAFile>> ShareIndexStore::LoadFiles(
+std::vector<std::vector<HeldFile>> ShareIndexStore::LoadFiles(
     const std::vector<std::string>& folders) {
-  std::vector<std::vector<TAFile>> files(folders.size());
+  std::vector<std::vector<HeldFile>> files(folders.size());
   std::unordered_map<std::string_view, std::size_t> folder_index;
   for (std::size_t i = 0; i < folders.size(); ++i) folder_index.emplace(folders[i], i);
   // A folder's rows are mostly stored together: the last folder is tried first.
@@ -51,13 +50,8 @@ std::vector<std::vector<TAFile>> ShareIndexStore::LoadFiles(
         }
         const std::string_view path = row.Text(4);
         if (path.empty()) return;
-        TAFile& file = files[last].emplace_back();
-        file.path = path;
-        file.name = path.substr(path.rfind('/') + 1);
-        file.file_id = app::AsciiLower(row.Text(1));
-        file.folder = folders[last];
-        file.size = row.Int(2);
-        file.type = row.Text(3);
+        // Read in place: one allocation per file, the folder not copied.
+        files[last].emplace_back(path, row.Text(1), row.Text(3), row.Int(2), 0, /*lower_id=*/true);
       });
   return files;
 }

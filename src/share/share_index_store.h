@@ -11,6 +11,7 @@
 
 #include "share/a_file.h"
 #include "share/client_database.h"
+#include "share/files.h"
 
 namespace corvane::share {
 
@@ -25,7 +26,7 @@ class ShareIndexStore {
   // given, read in one pass over the table (rows of folders not given are
   // left out). FileID lower-cased, name from the path; the date is left 0
   // for the caller to read from the disk.
-  std::vector<std::vector<TAFile>> LoadFiles(const std::vector<std::string>& folders);
+  std::vector<std::vector<HeldFile>> LoadFiles(const std::vector<std::string>& folders);
   // Makes the folder's rows match `files`: rows for new paths are added,
   // rows whose path is no longer among them are deleted. One transaction.
   bool SaveFolderFiles(const std::string& folder, const std::vector<TAFile>& files);

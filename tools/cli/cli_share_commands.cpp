@@ -27,8 +27,8 @@ int ShareList(share::ShareIndex& index) {
   std::lock_guard guard(index.Group().Lock());
   for (const auto& folder : index.Group().Folders()) {
     std::cout << folder->Folder() << "\t" << folder->Count() << " files" << std::endl;
-    for (const share::TAFile& file : folder->Files())
-      std::cout << "  " << file.path << "\t" << file.size << std::endl;
+    for (const share::HeldFile& file : folder->Files())
+      std::cout << "  " << file.Path() << "\t" << file.Size() << std::endl;
   }
   return kExitOk;
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "net/cipher_keys.h"
 #include "support_temp_dir.h"
@@ -139,6 +140,51 @@ TEST(ClientDatabaseTest, ATransactionCommitsWholeOrNotAtAll) {
   EXPECT_EQ(Count(db, "MyShareFolder"), 0);
   EXPECT_TRUE(db.Transaction([&] { return insert("/a") && db.Transaction([&] { return insert("/b"); }); }));
   EXPECT_EQ(Count(db, "MyShareFolder"), 2);
+}
+
+// Reads of a file larger than what one read takes ahead see every change:
+// the connection's own updates and those another connection commits between
+// two passes, in every part of the file.
+TEST(ClientDatabaseTest, PassesOverABigTableSeeEveryLaterWrite) {
+  testing::TempDir dir;
+  const fs::path file = ClientDatabasePath(dir.path());
+  ClientDatabase reader;
+  ClientDatabase writer;
+  ASSERT_TRUE(reader.OpenDatabase(file, "pw"));
+  ASSERT_TRUE(writer.OpenDatabase(file, "pw"));
+  constexpr std::int64_t kRows = 4000;  // some 600 KB: several reads ahead
+  ASSERT_TRUE(reader.Transaction([&] {
+    for (std::int64_t i = 0; i < kRows; ++i)
+      if (!reader.Exec("insert into MyShareFile (FolderName, GUID, FileSize, FileDir, FileType) "
+                       "values (?, ?, ?, ?, ?)",
+                       {std::string("/music"), "song " + std::to_string(i), i,
+                        "/music/a folder name of some length/song " + std::to_string(i) + ".mp3",
+                        std::string("MP3")}))
+        return false;
+    return true;
+  }));
+  // Every row's size, in row order, as one pass reads them.
+  auto sizes = [](ClientDatabase& db) {
+    std::vector<std::int64_t> read;
+    EXPECT_TRUE(db.QueryColumns("select FileSize from MyShareFile order by id", {},
+                                [&](const DbColumns& row) { read.push_back(row.Int(0)); }));
+    return read;
+  };
+  auto each = [](std::int64_t plus) {
+    std::vector<std::int64_t> want;
+    for (std::int64_t i = 0; i < kRows; ++i) want.push_back(i + plus);
+    return want;
+  };
+  EXPECT_EQ(sizes(reader), each(0));
+  ASSERT_TRUE(writer.Exec("update MyShareFile set FileSize = FileSize + 1"));
+  EXPECT_EQ(sizes(reader), each(1));
+  ASSERT_TRUE(reader.Exec("update MyShareFile set FileSize = FileSize + 1"));
+  EXPECT_EQ(sizes(reader), each(2));
+  EXPECT_EQ(sizes(writer), each(2));
+  ASSERT_TRUE(writer.Exec("delete from MyShareFile where id > ?", {kRows / 2}));
+  std::vector<std::int64_t> kept = each(2);
+  kept.resize(kRows / 2);
+  EXPECT_EQ(sizes(reader), kept);
 }
 
 // The system SQLite loaded into the same process (as WebEngine's NSS does)

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "share/file_id.h"
@@ -84,6 +85,41 @@ TEST(FilesGroupTest, FillingAFolderSkipsFileIDsHeldAlready) {
   EXPECT_EQ(group.FillFolder("/b", Songs("/b", 20, 25)), 5u);
   EXPECT_EQ(group.CountFiles({}), 25u);
   EXPECT_EQ(group.FillFolder("/missing", Songs("/missing", 30, 31)), 0u);
+}
+
+// A file comes back from every look-up with the fields it was added with,
+// a name that is not the path's last part and a path without a slash among
+// them, and with the date set later.
+TEST(FilesGroupTest, FilesComeBackWithEveryFieldTheyWereAddedWith) {
+  TFilesGroup group;
+  group.AddFolder("/a");
+  TAFile renamed = MakeLocalFile("/a", "/a/x/Song.mp3", 12, 5);
+  renamed.name = "Other Name.mp3";
+  TAFile bare = MakeLocalFile("/a", "loose.ogg", 7, 0);
+  TAFile untyped = MakeLocalFile("/a", "/a/README", 3, 9);
+  const std::vector<TAFile> files = {renamed, bare, untyped};
+  EXPECT_EQ(group.AddFiles(files), 3u);
+  group.SetDates({{bare.file_id, 44}});
+  bare.date = 44;
+  auto same = [](const TAFile& got, const TAFile& want) {
+    EXPECT_EQ(got.file_id, want.file_id);
+    EXPECT_EQ(got.name, want.name);
+    EXPECT_EQ(got.folder, want.folder);
+    EXPECT_EQ(got.path, want.path);
+    EXPECT_EQ(got.size, want.size);
+    EXPECT_EQ(got.type, want.type);
+    EXPECT_EQ(got.date, want.date);
+  };
+  const std::vector<TAFile> expected = {renamed, bare, untyped};
+  for (const TAFile& want : expected) same(*group.FindByFileID(want.file_id), want);
+  std::vector<TAFile> listed = group.FilesOf("/a");
+  ASSERT_EQ(listed.size(), 3u);
+  for (std::size_t i = 0; i < listed.size(); ++i) same(listed[i], expected[i]);
+  EXPECT_EQ(group.PathSizes("/a"), (std::unordered_map<std::string, std::int64_t>{
+                                       {"/a/x/Song.mp3", 12}, {"loose.ogg", 7}, {"/a/README", 3}}));
+  EXPECT_EQ(group.CountIf([](const TAFile& file) { return file.type == "MP3" || file.type == "OGG"; }), 2u);
+  same(*group.RemoveFile(renamed.file_id), renamed);
+  same(group.AllFiles().at(0), untyped);  // the last file filled the gap
 }
 
 }  // namespace

@@ -125,6 +125,62 @@ TEST(ShareIndexTest, APathWithAQuoteIsSavedAndFoundAgain) {
   EXPECT_FALSE(rig.index->FindByFileID(Id("don't stop.mp3", 77)));
 }
 
+// Rows written by another hand come back as stored: the FileID lower-cased,
+// the type as the row has it, the name from the path; rows of a folder not in
+// the list, rows without a path and a FileID held already stay out, and the
+// rows of two folders may lie interleaved.
+TEST(ShareIndexTest, StartUpLoadTakesStoredRowsAsTheyAre) {
+  ShareRig rig;
+  const std::string a = (rig.dir / "a").string();
+  const std::string b = (rig.dir / "b").string();
+  ASSERT_TRUE(rig.db.Exec("insert into MyShareFolder (FolderName) values (?)", {a}));
+  ASSERT_TRUE(rig.db.Exec("insert into MyShareFolder (FolderName) values (?)", {b}));
+  struct Row {
+    std::string folder, guid;
+    std::int64_t size;
+    std::string path, type;
+  };
+  const std::vector<Row> rows = {
+      {a, "Song One.MP3" "10", 10, a + "/Song One.MP3", "mp3"},
+      {b, "two.wma" "20", 20, b + "/deep/two.wma", "WMA"},
+      {a, "three" "30", 30, a + "/three", ""},
+      {(rig.dir / "gone").string(), "four.mp3" "40", 40, (rig.dir / "gone/four.mp3").string(), "MP3"},
+      {b, "five.mp3" "50", 50, "", "MP3"},
+      {b, "SONG ONE.mp3" "10", 10, b + "/SONG ONE.mp3", "MP3"},
+  };
+  for (const Row& row : rows)
+    ASSERT_TRUE(rig.db.Exec(
+        "insert into MyShareFile (FolderName, GUID, FileSize, FileDir, FileType) values (?, ?, ?, ?, ?)",
+        {row.folder, row.guid, row.size, row.path, row.type}));
+  rig.index->LoadShares();
+  rig.index->WaitIdle();
+
+  EXPECT_EQ(rig.index->CountFiles(), 3u);
+  EXPECT_EQ(rig.index->CountFiles(a), 2u);
+  EXPECT_EQ(rig.index->CountFiles(b), 1u);
+  struct Expected {
+    std::string file_id, name, folder, path, type;
+    std::int64_t size;
+  };
+  for (const Expected& want : std::vector<Expected>{
+           {"song one.mp3" "10", "Song One.MP3", a, a + "/Song One.MP3", "mp3", 10},
+           {"two.wma" "20", "two.wma", b, b + "/deep/two.wma", "WMA", 20},
+           {"three" "30", "three", a, a + "/three", "", 30},
+       }) {
+    const std::optional<TAFile> found = rig.index->FindByFileID(want.file_id);
+    ASSERT_TRUE(found) << want.path;
+    EXPECT_EQ(found->file_id, want.file_id);
+    EXPECT_EQ(found->name, want.name);
+    EXPECT_EQ(found->folder, want.folder);
+    EXPECT_EQ(found->path, want.path);
+    EXPECT_EQ(found->type, want.type);
+    EXPECT_EQ(found->size, want.size);
+    EXPECT_EQ(found->date, 0);  // none of the files is on the disk
+  }
+  EXPECT_FALSE(rig.index->FindByFileID("four.mp3" "40"));
+  EXPECT_FALSE(rig.index->FindByFileID("five.mp3" "50"));
+}
+
 TEST(ShareIndexTest, FolderRulesRefuseADriveAndADuplicateAndCutTheSlash) {
   ShareRig rig;
   fs::create_directories(rig.dir / "x");
