@@ -4,11 +4,14 @@
 // plays:
 //   - a radio address on a loopback server of our own that answers an MP3
 //     stream slowly: its headers and a few KB, then a chunk every second
-//     (less than playback needs, so the engine buffers again and again);
-//   - an address whose server accepts and never answers, then stop;
-//     and one that refuses the connection;
+//     (less than playback needs, so the engine buffers again and again),
+//     then the next station as slow, then stop;
+//   - an address whose server accepts and never answers, then stop; one
+//     that refuses the connection; and, while the silent one opens, a local
+//     file played instead and a switch to the refusing one;
 //   - a growing file whose readable mark stays put for two seconds with the
-//     engine's reader waiting at it, then moves on to the end.
+//     engine's reader waiting at it, then moves on to the end, where the
+//     strip starts the next row.
 // Measured is the longest gap between turns of the UI event loop (ticks of
 // a 1 ms timer), the calls into the strip included. Milliseconds, wall
 // clock; the "_cpu_" counters are the UI thread's CPU time in the longest
