@@ -123,6 +123,7 @@ bool MpvEngine::Queue(const std::string& source) {
   }
   mpv_free_node_contents(&result);
   load_ = Load::kPending;
+  ending_.reset();
   last_listed_entry_ = -1;
   title_.clear();
   position_ms_ = 0;
@@ -223,6 +224,7 @@ void MpvEngine::Stop() {
     std::lock_guard lock(mutex_);
     wanted_entry_ = -1;
     load_ = Load::kIdle;
+    ending_.reset();
   }
   position_ms_ = 0;
   // Waits for the core (a moment): a stop still queued could otherwise land
@@ -298,16 +300,29 @@ void MpvEngine::Handle(const mpv_event& event) {
       const bool answered = was_pending && waiting_;
       wanted_entry_ = -1;
       load_ = was_pending ? Load::kFailed : Load::kIdle;
+      const Ending ending{end->reason == MPV_END_FILE_REASON_EOF && !was_pending,
+                          end->reason == MPV_END_FILE_REASON_ERROR || was_pending,
+                          mpv_error_string(end->error)};
+      if (!was_pending) {
+        // A clip that played lets its last sound play out before the core
+        // goes idle, and takes no command meanwhile: reported only then, the
+        // receiver's next Open or Stop does not wait out the tail.
+        ending_ = ending;
+        return;
+      }
       lock.unlock();
-      if (was_pending) load_done_.notify_all();
+      load_done_.notify_all();
       // OpenFile's own answer is the only report of a file that did not load.
       if (answered) return;
-      RaiseState(EngineState::kStopped);
-      if (end->reason == MPV_END_FILE_REASON_EOF && !was_pending) {
-        if (events_.clip_ended) events_.clip_ended();
-      } else if (end->reason == MPV_END_FILE_REASON_ERROR || was_pending) {
-        if (events_.failed) events_.failed(mpv_error_string(end->error));
-      }
+      RaiseEnding(ending);
+      return;
+    }
+    case MPV_EVENT_IDLE: {
+      if (!ending_) return;
+      const Ending ending = *ending_;
+      ending_.reset();
+      lock.unlock();
+      RaiseEnding(ending);
       return;
     }
     case MPV_EVENT_PLAYBACK_RESTART:
@@ -336,6 +351,15 @@ void MpvEngine::Handle(const mpv_event& event) {
     }
     default:
       return;
+  }
+}
+
+void MpvEngine::RaiseEnding(const Ending& ending) {
+  RaiseState(EngineState::kStopped);
+  if (ending.ran_to_end) {
+    if (events_.clip_ended) events_.clip_ended();
+  } else if (ending.failed) {
+    if (events_.failed) events_.failed(ending.reason);
   }
 }
 

@@ -11,6 +11,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "media/growing_file.h"
@@ -53,11 +55,18 @@ class MpvEngine final : public PlaybackEngine {
 
  private:
   enum class Load { kIdle, kPending, kLoaded, kFailed };
+  // How the clip that played ended, reported once the core is idle.
+  struct Ending {
+    bool ran_to_end = false;
+    bool failed = false;
+    std::string reason;
+  };
 
   // Queues the clip and remembers its entry, so events of older clips drop.
   bool Queue(const std::string& source);
   void EventLoop();                   // the engine thread
   void Handle(const mpv_event& event);  // the engine thread
+  void RaiseEnding(const Ending& ending);
   void RaiseState(EngineState state);
   void RaisePosition(bool always);
   // The growing file opened last gives up its reads (another clip, a stop).
@@ -76,6 +85,7 @@ class MpvEngine final : public PlaybackEngine {
   std::int64_t last_listed_entry_ = -1;  // the last entry of an opened play list
   Load load_ = Load::kIdle;
   bool waiting_ = false;  // OpenFile waits for the clip's load
+  std::optional<Ending> ending_;  // the clip that played ended; the core is not idle yet
   std::string title_;
 
   std::atomic<std::int64_t> position_ms_{0};
