@@ -11,6 +11,18 @@
 
 #include "support_private_bus.h"
 
+// Read by the sanitizers' runtime in the sanitizer build only. The web
+// engine is a library built without the sanitizers: it deletes some of its
+// objects through a base of another size and leaves some memory to the end of
+// the process, as do the font and device libraries it loads. Neither is ours
+// to fix, and both would fail every test that shows a web page.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libQt6WebEngineCore.so\n"
+         "leak:libfontconfig.so\n"
+         "leak:libudev.so\n";
+}
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -129,6 +129,11 @@ class PeerUpdateTest : public corvane::testing::ReleaseFixture {
     WriteFileBytes(dir / "b" / "CVOption3.ini", "kept settings\n");
   }
 
+  // The package holds the real client program, many times its usual size in
+  // the sanitizer build, where every block also costs more: a minute, and a
+  // second more for each megabyte.
+  int DownloadWaitMs() const { return 60000 + static_cast<int>(package_size / 1000); }
+
   bool Told(const char* text) const {
     for (const auto& message : dialogs.messages)
       if (message.text == QString::fromUtf8(text)) return true;
@@ -151,7 +156,8 @@ TEST_F(PeerUpdateTest, OlderClientGetsThePackageFromANewerPeerAndTheHandOverInst
   ASSERT_TRUE(updater_running.has_value());
 
   LogIn(older, "10001", "b");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return older.terminations > 0; }, 60000)) << "the older client never closed";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return older.terminations > 0; }, DownloadWaitMs()))
+      << "the older client never closed";
   EXPECT_TRUE(Told(kUpgradeDone));
   EXPECT_EQ(newest.terminations, 0);
   // The hand-over runs as its own process once the older client is gone.
@@ -180,7 +186,7 @@ TEST_F(PeerUpdateTest, PackageChangedOnTheServingPeerIsDeletedAndNeverUnpacked) 
 
   LogIn(older, "10001", "b");
   share::ui::TTransferAttachment& transfers = *older.parts.transfers;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return transfers.Counters().finished > 0; }, 60000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return transfers.Counters().finished > 0; }, DownloadWaitMs()))
       << "the package was never downloaded";
   const fs::path update_folder = older.home / "Up";
   ASSERT_TRUE(QTest::qWaitFor([&] { return fs::is_empty(update_folder); }, 10000))

@@ -26,7 +26,8 @@ TEST(ForumLogin, ScrambledAccountsComeBack) {
     EXPECT_EQ(inserted, kScrambleInserts);
     EXPECT_EQ(UnscrambleAccount(scrambled), account) << scrambled;
   }
-  for (const char* bad : {"", "ABC", "1", "0", std::string(60, '9').c_str()})
+  for (const std::string& bad :
+       {std::string(), std::string("ABC"), std::string("1"), std::string("0"), std::string(60, '9')})
     EXPECT_EQ(UnscrambleAccount(bad), std::nullopt) << bad;
 }
 
