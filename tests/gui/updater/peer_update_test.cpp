@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/global_option.h"
 #include "app/recording_dialogs.h"
 #include "app/ui/main_form.h"
 #include "client/ui/compose_client.h"
@@ -116,6 +117,10 @@ class PeerUpdateTest : public corvane::testing::ReleaseFixture {
   void StartNewestPeer() {
     PublishClientRelease();
     PublishLatestVersion("1.002");
+    // A holder the server names is paced by the bandwidth its user allows
+    // (40 KB/s unless set); the sanitizer build's program makes a package of
+    // many megabytes, so this user allows more.
+    WriteFileBytes(dir / "home" / "10000" / app::kOptionFileName, "[Options]\r\nMaxBandWidth=2000\r\n");
     LogIn(newest, "10000", "a");
     const fs::path kept = newest.home / "Up" / "Corvane.rar";
     ASSERT_TRUE(QTest::qWaitFor([&] { return PackageHolders().find("\x02" "10000") != std::string::npos; }, 20000))
@@ -128,11 +133,6 @@ class PeerUpdateTest : public corvane::testing::ReleaseFixture {
     WriteFileBytes(dir / "b" / "corvane", "the old program\n");
     WriteFileBytes(dir / "b" / "CVOption3.ini", "kept settings\n");
   }
-
-  // The package holds the real client program, many times its usual size in
-  // the sanitizer build, where every block also costs more: a minute, and a
-  // second more for each megabyte.
-  int DownloadWaitMs() const { return 60000 + static_cast<int>(package_size / 1000); }
 
   bool Told(const char* text) const {
     for (const auto& message : dialogs.messages)
@@ -156,8 +156,7 @@ TEST_F(PeerUpdateTest, OlderClientGetsThePackageFromANewerPeerAndTheHandOverInst
   ASSERT_TRUE(updater_running.has_value());
 
   LogIn(older, "10001", "b");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return older.terminations > 0; }, DownloadWaitMs()))
-      << "the older client never closed";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return older.terminations > 0; }, 60000)) << "the older client never closed";
   EXPECT_TRUE(Told(kUpgradeDone));
   EXPECT_EQ(newest.terminations, 0);
   // The hand-over runs as its own process once the older client is gone.
@@ -186,7 +185,7 @@ TEST_F(PeerUpdateTest, PackageChangedOnTheServingPeerIsDeletedAndNeverUnpacked) 
 
   LogIn(older, "10001", "b");
   share::ui::TTransferAttachment& transfers = *older.parts.transfers;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return transfers.Counters().finished > 0; }, DownloadWaitMs()))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return transfers.Counters().finished > 0; }, 60000))
       << "the package was never downloaded";
   const fs::path update_folder = older.home / "Up";
   ASSERT_TRUE(QTest::qWaitFor([&] { return fs::is_empty(update_folder); }, 10000))
