@@ -134,6 +134,11 @@ class PeerUpdateTest : public corvane::testing::ReleaseFixture {
     WriteFileBytes(dir / "b" / "CVOption3.ini", "kept settings\n");
   }
 
+  // The download of the package: a minute, and a second more for each
+  // 100 KB (the sanitizer build's package is many megabytes and each of its
+  // blocks costs more).
+  int PackageWaitMs() const { return 60000 + static_cast<int>(package_size / 100); }
+
   bool Told(const char* text) const {
     for (const auto& message : dialogs.messages)
       if (message.text == QString::fromUtf8(text)) return true;
@@ -156,7 +161,8 @@ TEST_F(PeerUpdateTest, OlderClientGetsThePackageFromANewerPeerAndTheHandOverInst
   ASSERT_TRUE(updater_running.has_value());
 
   LogIn(older, "10001", "b");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return older.terminations > 0; }, 60000)) << "the older client never closed";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return older.terminations > 0; }, PackageWaitMs()))
+      << "the older client never closed";
   EXPECT_TRUE(Told(kUpgradeDone));
   EXPECT_EQ(newest.terminations, 0);
   // The hand-over runs as its own process once the older client is gone.
@@ -185,7 +191,7 @@ TEST_F(PeerUpdateTest, PackageChangedOnTheServingPeerIsDeletedAndNeverUnpacked) 
 
   LogIn(older, "10001", "b");
   share::ui::TTransferAttachment& transfers = *older.parts.transfers;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return transfers.Counters().finished > 0; }, 60000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return transfers.Counters().finished > 0; }, PackageWaitMs()))
       << "the package was never downloaded";
   const fs::path update_folder = older.home / "Up";
   ASSERT_TRUE(QTest::qWaitFor([&] { return fs::is_empty(update_folder); }, 10000))
