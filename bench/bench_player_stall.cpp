@@ -90,6 +90,20 @@ class TurnClock {
   double longest_cpu_ms_ = 0;
 };
 
+// The longest turn of one step of a case over all its runs, wall and CPU.
+struct Longest {
+  double ms = 0;
+  double cpu_ms = 0;
+  void Take(const TurnClock& clock) {
+    ms = std::max(ms, clock.LongestMs());
+    cpu_ms = std::max(cpu_ms, clock.LongestCpuMs());
+  }
+  void Report(benchmark::State& state, const std::string& step) const {
+    state.counters["longest_turn_" + step + "_ms"] = ms;
+    state.counters["longest_turn_" + step + "_cpu_ms"] = cpu_ms;
+  }
+};
+
 // Runs the event loop for `ms`, or until `done` holds (checked every 10 ms).
 void RunFor(int ms, const std::function<bool()>& done = {}) {
   QEventLoop loop;
@@ -232,15 +246,14 @@ void BM_RadioSlowStream(benchmark::State& state) {
   media::ui::TPlayerForm strip(QStringLiteral("null"), {});
   media::Player& player = strip.Logic();
   TurnClock clock;
-  double open_ms = 0, open_cpu_ms = 0, switch_ms = 0, switch_cpu_ms = 0, stop_ms = 0, stop_cpu_ms = 0;
+  Longest open_turn, next_turn, stop_turn;
   int played = 0;
   for (auto _ : state) {
     SlowStreamServer server(clip, 8 * 1024, 2 * 1024, false);
     clock.Begin();
     player.PlayRadioUrl(server.Url(), "慢电台");
     RunFor(5000);
-    open_ms = std::max(open_ms, clock.LongestMs());
-    open_cpu_ms = std::max(open_cpu_ms, clock.LongestCpuMs());
+    open_turn.Take(clock);
     if (strip.Logic().Engine().Position() > 0) ++played;
 
     // The next station, as slow, while this one buffers.
@@ -248,21 +261,16 @@ void BM_RadioSlowStream(benchmark::State& state) {
     clock.Begin();
     player.PlayRadioUrl(next.Url(), "下一台");
     RunFor(2000);
-    switch_ms = std::max(switch_ms, clock.LongestMs());
-    switch_cpu_ms = std::max(switch_cpu_ms, clock.LongestCpuMs());
+    next_turn.Take(clock);
 
     clock.Begin();
     player.Stop();
     RunFor(300);
-    stop_ms = std::max(stop_ms, clock.LongestMs());
-    stop_cpu_ms = std::max(stop_cpu_ms, clock.LongestCpuMs());
+    stop_turn.Take(clock);
   }
-  state.counters["longest_turn_open_and_buffer_ms"] = open_ms;
-  state.counters["longest_turn_open_and_buffer_cpu_ms"] = open_cpu_ms;
-  state.counters["longest_turn_next_station_ms"] = switch_ms;
-  state.counters["longest_turn_next_station_cpu_ms"] = switch_cpu_ms;
-  state.counters["longest_turn_stop_ms"] = stop_ms;
-  state.counters["longest_turn_stop_cpu_ms"] = stop_cpu_ms;
+  open_turn.Report(state, "open_and_buffer");
+  next_turn.Report(state, "next_station");
+  stop_turn.Report(state, "stop");
   // How many runs played some of the stream (the measurement's sanity).
   state.counters["runs_that_played"] = played;
 }
@@ -285,8 +293,7 @@ void BM_RadioSilentAndRefused(benchmark::State& state) {
   media::ui::TPlayerForm strip(QStringLiteral("null"), std::move(hooks));
   media::Player& player = strip.Logic();
   TurnClock clock;
-  double silent_ms = 0, silent_cpu_ms = 0, refused_ms = 0, refused_cpu_ms = 0, local_ms = 0, local_cpu_ms = 0;
-  double switch_ms = 0, switch_cpu_ms = 0;
+  Longest silent_turn, refused_turn, local_turn, switch_turn;
   int refused_seen = 0;
   for (auto _ : state) {
     SlowStreamServer silent("", 0, 0, true);
@@ -298,16 +305,14 @@ void BM_RadioSilentAndRefused(benchmark::State& state) {
     RunFor(3000);
     player.Stop();
     RunFor(300);
-    silent_ms = std::max(silent_ms, clock.LongestMs());
-    silent_cpu_ms = std::max(silent_cpu_ms, clock.LongestCpuMs());
+    silent_turn.Take(clock);
 
     const int before = failures;
     clock.Begin();
     player.PlayRadioUrl(refusing, "拒绝");
     RunFor(3000, [&] { return failures > before; });
     RunFor(200);
-    refused_ms = std::max(refused_ms, clock.LongestMs());
-    refused_cpu_ms = std::max(refused_cpu_ms, clock.LongestCpuMs());
+    refused_turn.Take(clock);
     if (failures > before) ++refused_seen;
 
     player.PlayRadioUrl(silent.Url(), "不说话");
@@ -315,8 +320,7 @@ void BM_RadioSilentAndRefused(benchmark::State& state) {
     clock.Begin();
     player.PlayFile(local.string(), false);
     RunFor(500);
-    local_ms = std::max(local_ms, clock.LongestMs());
-    local_cpu_ms = std::max(local_cpu_ms, clock.LongestCpuMs());
+    local_turn.Take(clock);
 
     player.PlayRadioUrl(silent.Url(), "不说话");
     RunFor(1000);
@@ -324,19 +328,14 @@ void BM_RadioSilentAndRefused(benchmark::State& state) {
     player.PlayRadioUrl(refusing, "拒绝");
     RunFor(3000, [&] { return failures > before + 1; });
     RunFor(200);
-    switch_ms = std::max(switch_ms, clock.LongestMs());
-    switch_cpu_ms = std::max(switch_cpu_ms, clock.LongestCpuMs());
+    switch_turn.Take(clock);
     player.Stop();
     RunFor(100);
   }
-  state.counters["longest_turn_silent_then_stop_ms"] = silent_ms;
-  state.counters["longest_turn_silent_then_stop_cpu_ms"] = silent_cpu_ms;
-  state.counters["longest_turn_refused_ms"] = refused_ms;
-  state.counters["longest_turn_refused_cpu_ms"] = refused_cpu_ms;
-  state.counters["longest_turn_local_file_after_silent_ms"] = local_ms;
-  state.counters["longest_turn_local_file_after_silent_cpu_ms"] = local_cpu_ms;
-  state.counters["longest_turn_switch_from_silent_ms"] = switch_ms;
-  state.counters["longest_turn_switch_from_silent_cpu_ms"] = switch_cpu_ms;
+  silent_turn.Report(state, "silent_then_stop");
+  refused_turn.Report(state, "refused");
+  local_turn.Report(state, "local_file_after_silent");
+  switch_turn.Report(state, "switch_from_silent");
   // How many runs reported the refusal on the strip.
   state.counters["refusals_reported"] = refused_seen;
 }
@@ -383,8 +382,7 @@ void BM_GrowingFileHeldAtMark(benchmark::State& state) {
   media::Player& player = strip.Logic();
   strip.List().Add(media::NetworkMusic("听着下载.mp3", size));
   TurnClock clock;
-  double open_ms = 0, open_cpu_ms = 0, held_ms = 0, held_cpu_ms = 0, on_ms = 0, on_cpu_ms = 0, stop_ms = 0,
-         stop_cpu_ms = 0;
+  Longest open_turn, held_turn, on_turn, stop_turn;
   int held_runs = 0, ended_runs = 0;
   for (auto _ : state) {
     write_part(false);
@@ -396,13 +394,11 @@ void BM_GrowingFileHeldAtMark(benchmark::State& state) {
     const auto held = [&] { return player.Engine().WaitingForData() && continues > asked; };
     RunFor(5000, held);
     if (held()) ++held_runs;
-    open_ms = std::max(open_ms, clock.LongestMs());
-    open_cpu_ms = std::max(open_cpu_ms, clock.LongestCpuMs());
+    open_turn.Take(clock);
 
     clock.Begin();
     RunFor(2000);
-    held_ms = std::max(held_ms, clock.LongestMs());
-    held_cpu_ms = std::max(held_cpu_ms, clock.LongestCpuMs());
+    held_turn.Take(clock);
 
     clock.Begin();
     write_part(true);
@@ -412,23 +408,17 @@ void BM_GrowingFileHeldAtMark(benchmark::State& state) {
     RunFor(15000, [&] { return starts > started; });
     if (starts > started) ++ended_runs;
     RunFor(300);
-    on_ms = std::max(on_ms, clock.LongestMs());
-    on_cpu_ms = std::max(on_cpu_ms, clock.LongestCpuMs());
+    on_turn.Take(clock);
 
     clock.Begin();
     player.Stop();
     RunFor(300);
-    stop_ms = std::max(stop_ms, clock.LongestMs());
-    stop_cpu_ms = std::max(stop_cpu_ms, clock.LongestCpuMs());
+    stop_turn.Take(clock);
   }
-  state.counters["longest_turn_open_until_at_mark_ms"] = open_ms;
-  state.counters["longest_turn_open_until_at_mark_cpu_ms"] = open_cpu_ms;
-  state.counters["longest_turn_held_at_mark_ms"] = held_ms;
-  state.counters["longest_turn_held_at_mark_cpu_ms"] = held_cpu_ms;
-  state.counters["longest_turn_move_on_to_next_row_ms"] = on_ms;
-  state.counters["longest_turn_move_on_to_next_row_cpu_ms"] = on_cpu_ms;
-  state.counters["longest_turn_stop_ms"] = stop_ms;
-  state.counters["longest_turn_stop_cpu_ms"] = stop_cpu_ms;
+  open_turn.Report(state, "open_until_at_mark");
+  held_turn.Report(state, "held_at_mark");
+  on_turn.Report(state, "move_on_to_next_row");
+  stop_turn.Report(state, "stop");
   // How many runs saw the reader wait at the mark and the strip ask for more,
   // and how many played on to the clip's end.
   state.counters["runs_held_at_mark"] = held_runs;

@@ -34,15 +34,23 @@ class OnlineListenTest : public ::testing::Test, public PlayerRig {
     std::ofstream(part, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
     return part;
   }
+
+  // The row of an 8-second clip (half of it is more than the engine reads to
+  // open a file), being listened to; its size, 0 when no clip could be made.
+  std::int64_t ListenToClip(const std::string& name) {
+    if (!testing::MakeDenseMp3Clip(clip, 8.0)) return 0;
+    const auto size = static_cast<std::int64_t>(std::filesystem::file_size(clip));
+    list.Add(NetworkMusic(name, size));
+    player.StepPlayList(kStepSame);
+    return size;
+  }
+
+  const std::filesystem::path clip = dir / "source.mp3";
 };
 
 TEST_F(OnlineListenTest, PlaybackWaitsForTheDownloadThenPausesWhenItCatchesUp) {
-  const std::filesystem::path clip = dir / "source.mp3";
-  // Half of it is more than the engine reads to open a file.
-  ASSERT_TRUE(testing::MakeDenseMp3Clip(clip, 8.0)) << "sox/lame missing? run scripts/install-deps";
-  const auto size = static_cast<std::int64_t>(std::filesystem::file_size(clip));
-  list.Add(NetworkMusic("远方的歌.mp3", size));
-  player.StepPlayList(kStepSame);
+  const std::int64_t size = ListenToClip("远方的歌.mp3");
+  ASSERT_GT(size, 0) << "sox/lame missing? run scripts/install-deps";
 
   // The download starts into the music folder; nothing plays yet.
   ASSERT_EQ(listens_started.size(), 1u);
@@ -99,11 +107,8 @@ TEST_F(OnlineListenTest, BlocksOutOfOrderDoNotHidePlaybackWaitingAtTheMark) {
   // Most of the file arrived, but only its first quarter in order (the other
   // sources sent later parts): by the received share playback never catches
   // up, yet the engine can read no further than the quarter.
-  const std::filesystem::path clip = dir / "source.mp3";
-  ASSERT_TRUE(testing::MakeDenseMp3Clip(clip, 8.0)) << "sox/lame missing? run scripts/install-deps";
-  const auto size = static_cast<std::int64_t>(std::filesystem::file_size(clip));
-  list.Add(NetworkMusic("乱序.mp3", size));
-  player.StepPlayList(kStepSame);
+  const std::int64_t size = ListenToClip("乱序.mp3");
+  ASSERT_GT(size, 0) << "sox/lame missing? run scripts/install-deps";
   const std::filesystem::path part = PartOf(clip, static_cast<std::size_t>(size / 4));
   listen_progress = ListenProgress{size * 95 / 100, size, size / 4};
   player.NotifyPlayOnline(list.Items()[0].Key(), part.string(), false);
