@@ -453,6 +453,10 @@ QWidget* TWebFormMain::BuildAddressBar() {
   address_box_->setEditable(true);
   address_box_->setInsertPolicy(QComboBox::NoInsert);
   address_box_->setMaxVisibleItems(20);
+  // Keys typed into the box reach the combo box, which hands them to its line
+  // edit directly (no filter sees them there); a test may send them straight
+  // to the line edit.
+  address_box_->installEventFilter(this);
   address_box_->lineEdit()->installEventFilter(this);
   connect(address_box_, &QComboBox::textActivated, this, [this](const QString& text) {
     // Enter is handled with its modifiers by the event filter; a choice from
@@ -636,7 +640,8 @@ void TWebFormMain::showEvent(QShowEvent* event) {
 }
 
 bool TWebFormMain::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == address_box_->lineEdit() && event->type() == QEvent::ShortcutOverride) {
+  const bool address_box = watched == address_box_ || watched == address_box_->lineEdit();
+  if (address_box && event->type() == QEvent::ShortcutOverride) {
     // Enter and Esc belong to the address box, not to a window's shortcut.
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
@@ -644,7 +649,7 @@ bool TWebFormMain::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  if (watched == address_box_->lineEdit() && event->type() == QEvent::KeyPress) {
+  if (address_box && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
       Go(address_box_->currentText(), key->modifiers());
